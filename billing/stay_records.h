@@ -1,0 +1,61 @@
+// The four records of one run: what the operator types in (tariff, party,
+// usage) and what the calculation makes of it (bill). Plain data, no
+// behaviour; every field starts at zero.
+#pragma once
+
+#include <cstdint>
+
+// Unit prices, in the order they are asked for.
+struct Tariff {
+  double overnight = 0;  // one night of one person
+  double breakfast = 0;
+  double lunch = 0;
+  double dinner = 0;
+  double drinkAlcoholic = 0;
+  double drinkNonAlcoholic = 0;
+  double film = 0;
+  double phoneUnit = 0;
+  double parasolRental = 0;  // one parasol for one day
+};
+
+struct Party {
+  std::int32_t adults = 0;
+  std::int32_t children = 0;
+};
+
+// Nights and meals are counted per head; drinks, films and telephone units
+// for the whole party; parasols are rented for parasolDays each.
+struct Usage {
+  std::int32_t nightsAdults = 0;
+  std::int32_t nightsChildren = 0;
+  std::int32_t breakfastsAdults = 0;
+  std::int32_t breakfastsChildren = 0;
+  std::int32_t lunchesAdults = 0;
+  std::int32_t lunchesChildren = 0;
+  std::int32_t dinnersAdults = 0;
+  std::int32_t dinnersChildren = 0;
+  std::int32_t drinksAlcoholic = 0;
+  std::int32_t drinksNonAlcoholic = 0;
+  std::int32_t films = 0;
+  std::int32_t phoneUnits = 0;
+  std::int32_t parasols = 0;
+  std::int32_t parasolDays = 0;
+};
+
+// The cost lines in the order they are printed, and their sum before tax.
+struct Bill {
+  double overnightAdults = 0;
+  double overnightChildren = 0;
+  double breakfastAdults = 0;
+  double breakfastChildren = 0;
+  double lunchAdults = 0;
+  double lunchChildren = 0;
+  double dinnerAdults = 0;
+  double dinnerChildren = 0;
+  double minibarAlcoholic = 0;
+  double minibarNonAlcoholic = 0;
+  double payTv = 0;
+  double telephone = 0;
+  double parasol = 0;
+  double netTotal = 0;
+};

@@ -1,0 +1,3 @@
+#include "console/bill_report.h"
+
+void printBill(std::ostream&, const Bill&) {}

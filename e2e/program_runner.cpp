@@ -1,0 +1,288 @@
+#include "e2e/program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kRunLimit(20000);
+
+[[noreturn]] void execProgram() {
+  execl(HOTELBILL_EXE, HOTELBILL_EXE, static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+int millisLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Collects the status of pid, killing it if it has not ended by deadline.
+void reap(pid_t pid, Clock::time_point deadline, Finished& finished) {
+  int status = 0;
+  for (;;) {
+    const pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) break;
+    if (got < 0 && errno != EINTR) return;
+    if (Clock::now() >= deadline) {
+      finished.timedOut = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (WIFEXITED(status)) {
+    finished.exited = true;
+    finished.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    finished.signal = WTERMSIG(status);
+  }
+}
+
+std::string inputFile(const std::string& input) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp != nullptr ? tmp : "/tmp") +
+                     "/hotelbill-input-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return "";
+  std::size_t done = 0;
+  while (done < input.size()) {
+    const ssize_t wrote = write(fd, input.data() + done, input.size() - done);
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  close(fd);
+  return path;
+}
+
+// Reads whatever master has within timeout and appends it to the screen.
+void readScreen(PtyRun& run, int timeoutMs) {
+  pollfd ready{run.master, POLLIN, 0};
+  if (poll(&ready, 1, timeoutMs) <= 0) return;
+  char chunk[4096];
+  const ssize_t got = read(run.master, chunk, sizeof chunk);
+  if (got > 0) run.screen.append(chunk, static_cast<std::size_t>(got));
+}
+
+}  // namespace
+
+std::string readFixture(const std::string& name) {
+  std::ifstream file(std::string(FIXTURES_DIR) + "/" + name,
+                     std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+Finished runDetached(const std::string& input, Output output) {
+  Finished finished;
+  const std::string path = inputFile(input);
+  int outPipe[2];
+  int errPipe[2];
+  if (path.empty() || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+    return finished;
+  }
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // a new session has no controlling terminal
+    const int in = open(path.c_str(), O_RDONLY);
+    dup2(in, STDIN_FILENO);
+    close(in);
+    switch (output) {
+      case Output::kPipe:
+        dup2(outPipe[1], STDOUT_FILENO);
+        break;
+      case Output::kDevFull: {
+        const int full = open("/dev/full", O_WRONLY);
+        dup2(full, STDOUT_FILENO);
+        close(full);
+        break;
+      }
+      case Output::kClosed:
+        close(STDOUT_FILENO);
+        break;
+    }
+    dup2(errPipe[1], STDERR_FILENO);
+    close(outPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[0]);
+    close(errPipe[1]);
+    execProgram();
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+
+  const Clock::time_point deadline = Clock::now() + kRunLimit;
+  pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* texts[2] = {&finished.out, &finished.err};
+  int open = 2;
+  while (open > 0 && pid > 0) {
+    const int ready = poll(streams, 2, millisLeft(deadline));
+    if (ready == 0) break;
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      char chunk[4096];
+      const ssize_t got = read(streams[i].fd, chunk, sizeof chunk);
+      if (got > 0) {
+        texts[i]->append(chunk, static_cast<std::size_t>(got));
+      } else {
+        streams[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  if (pid > 0) reap(pid, deadline, finished);
+  close(outPipe[0]);
+  close(errPipe[0]);
+  unlink(path.c_str());
+  return finished;
+}
+
+PtyRun startOnPty(const std::string& inputFile) {
+  PtyRun run;
+  if (openpty(&run.master, &run.slave, nullptr, nullptr, nullptr) != 0) {
+    return run;
+  }
+  tcgetattr(run.slave, &run.modesBefore);
+  run.pid = fork();
+  if (run.pid == 0) {
+    setsid();
+    ioctl(run.slave, TIOCSCTTY, 0);
+    dup2(run.slave, STDIN_FILENO);
+    dup2(run.slave, STDOUT_FILENO);
+    dup2(run.slave, STDERR_FILENO);
+    if (!inputFile.empty()) {
+      const int in = open(inputFile.c_str(), O_RDONLY);
+      dup2(in, STDIN_FILENO);
+      close(in);
+    }
+    close(run.master);
+    close(run.slave);
+    execProgram();
+  }
+  return run;
+}
+
+bool waitForScreen(PtyRun& run, const std::string& text,
+                   std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (run.screen.find(text) == std::string::npos) {
+    if (Clock::now() >= deadline) return false;
+    readScreen(run, millisLeft(deadline));
+  }
+  return true;
+}
+
+bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    termios now;
+    if (tcgetattr(run.slave, &now) == 0 && (now.c_lflag & ICANON) == 0) {
+      return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    readScreen(run, 2);
+  }
+}
+
+void type(PtyRun& run, const std::string& keys) {
+  ssize_t wrote = write(run.master, keys.data(), keys.size());
+  (void)wrote;
+}
+
+Finished waitForEnd(PtyRun& run, std::chrono::milliseconds timeout) {
+  Finished finished;
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t got = waitpid(run.pid, &status, WNOHANG);
+    if (got == run.pid) {
+      if (WIFEXITED(status)) {
+        finished.exited = true;
+        finished.exitStatus = WEXITSTATUS(status);
+      } else if (WIFSIGNALED(status)) {
+        finished.signal = WTERMSIG(status);
+      }
+      break;
+    }
+    if (Clock::now() >= deadline) {
+      finished.timedOut = true;
+      kill(run.pid, SIGKILL);
+      waitpid(run.pid, &status, 0);
+      break;
+    }
+    readScreen(run, 2);
+  }
+  run.pid = -1;
+  readScreen(run, 0);
+  finished.out = run.screen;
+  return finished;
+}
+
+bool stillRunning(const PtyRun& run) {
+  siginfo_t info{};
+  return run.pid > 0 &&
+         waitid(P_PID, static_cast<id_t>(run.pid), &info,
+                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+bool modesRestored(const PtyRun& run) {
+  termios now;
+  if (tcgetattr(run.slave, &now) != 0) return false;
+  const termios& before = run.modesBefore;
+  return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
+         now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
+         std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc) == 0;
+}
+
+std::string pendingInput(const PtyRun& run) {
+  termios now;
+  tcgetattr(run.slave, &now);
+  termios raw = now;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(run.slave, TCSANOW, &raw);
+  std::string pending;
+  char chunk[256];
+  ssize_t got;
+  while ((got = read(run.slave, chunk, sizeof chunk)) > 0) {
+    pending.append(chunk, static_cast<std::size_t>(got));
+  }
+  tcsetattr(run.slave, TCSANOW, &now);
+  return pending;
+}
+
+void closePty(PtyRun& run) {
+  if (run.pid > 0) {
+    kill(run.pid, SIGKILL);
+    int status;
+    waitpid(run.pid, &status, 0);
+    run.pid = -1;
+  }
+  if (run.master >= 0) close(run.master);
+  if (run.slave >= 0) close(run.slave);
+  run.master = run.slave = -1;
+}
