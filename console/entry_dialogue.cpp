@@ -1,6 +1,170 @@
 #include "console/entry_dialogue.h"
 
-DialogueEnd runEntryDialogue(std::istream&, std::ostream&, std::ostream&, bool,
-                             Tariff&, Party&, Usage&) {
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "console/answer_reader.h"
+#include "console/lines.h"
+
+namespace {
+
+constexpr char kTitle[] = "HOTELKOSTENBERECHNUNG SOLMARINELLA: ";
+
+constexpr char kPriceExpected[] =
+    "erwartet wird ein Preis wie 12.50 (Dezimalpunkt, kein Komma)";
+constexpr char kCountExpected[] = "erwartet wird eine ganze Zahl wie 3";
+constexpr char kOutOfRange[] = "Zahl ausserhalb des erlaubten Bereichs";
+constexpr char kTooLong[] = "zu lang";
+constexpr char kProgram[] = "hotelbill: ";
+constexpr char kAskAgain[] = " - bitte erneut eingeben";
+
+// A prompt with the dots, colon and blanks that pad it taken off.
+std::string_view labelOf(std::string_view prompt) {
+  return prompt.substr(0, prompt.find_last_not_of(" .:") + 1);
+}
+
+struct Dialogue {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool atTerminal;
+  int answered = 0;
+};
+
+enum class Asked { kStored, kInputFailed, kOutputFailed };
+
+PriceAnswer parse(std::string_view word, double*) { return parsePrice(word); }
+CountAnswer parse(std::string_view word, std::int32_t*) {
+  return parseCount(word);
+}
+
+// What is wrong with a word that was read but not stored.
+template <typename Field>
+std::string_view complaint(const Word& word, AnswerError error) {
+  if (word.end == WordEnd::kTooLong) return kTooLong;
+  if (error == AnswerError::kOutOfRange) return kOutOfRange;
+  return std::is_same_v<Field, double> ? kPriceExpected : kCountExpected;
+}
+
+// Writes the prompt and stores the answer into field.
+template <typename Field>
+Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
+  for (;;) {
+    d.out << prompt;
+    d.out.flush();  // the prompt must be visible while the program waits
+    if (!d.out) return Asked::kOutputFailed;
+
+    // What the input already holds was typed before this prompt appeared;
+    // an answer found in it leaves the cursor right after the prompt.
+    const std::streamsize waiting = d.atTerminal ? d.in.rdbuf()->in_avail() : 0;
+    const Word word = readWord(d.in);
+    if (word.end == WordEnd::kNoWord) {
+      endLine(d.out);
+      d.err << kProgram << labelOf(prompt)
+            << ": Eingabe vorzeitig beendet (" << d.answered << " von "
+            << kAnswerCount << " Antworten gelesen)\n";
+      d.err.flush();
+      return Asked::kInputFailed;
+    }
+    const auto answer = parse(word.text, &field);
+    if (word.end == WordEnd::kWord && answer.error == AnswerError::kNone) {
+      field = answer.value;
+      ++d.answered;
+      return Asked::kStored;
+    }
+
+    const std::string_view why = complaint<Field>(word, answer.error);
+    if (!d.atTerminal) {
+      endLine(d.out);
+      d.err << kProgram << labelOf(prompt) << ": ungueltige Eingabe "
+            << quoteAnswer(word.text) << ": " << why << '\n';
+      d.err.flush();
+      return Asked::kInputFailed;
+    }
+    if (waiting > 0 && word.consumed <= static_cast<std::size_t>(waiting)) {
+      endLine(d.out);
+    }
+    d.err << labelOf(prompt) << ": ungueltige Eingabe "
+          << quoteAnswer(word.text) << ": " << why << kAskAgain << '\n';
+    d.err.flush();
+    discardLine(d.in);
+  }
+}
+
+template <typename Field>
+struct Question {
+  const char* prompt;
+  Field& field;
+};
+
+template <typename Field, std::size_t N>
+Asked askAll(Dialogue& d, const Question<Field> (&questions)[N]) {
+  for (const Question<Field>& q : questions) {
+    const Asked asked = ask(d, q.prompt, q.field);
+    if (asked != Asked::kStored) return asked;
+  }
+  return Asked::kStored;
+}
+
+bool writeLine(Dialogue& d, std::string_view text) {
+  d.out << text;
+  endLine(d.out);
+  return static_cast<bool>(d.out);
+}
+
+DialogueEnd endOf(Asked asked) {
+  return asked == Asked::kOutputFailed ? DialogueEnd::kOutputFailed
+                                       : DialogueEnd::kInputFailed;
+}
+
+}  // namespace
+
+DialogueEnd runEntryDialogue(std::istream& in, std::ostream& out,
+                             std::ostream& err, bool atTerminal,
+                             Tariff& tariff, Party& party, Usage& usage) {
+  Dialogue d{in, out, err, atTerminal};
+
+  const Question<double> prices[] = {
+      {"Preis pro Uebernachtung ..........: ", tariff.overnight},
+      {"Preis pro Fruehstueck ............: ", tariff.breakfast},
+      {"Preis pro Mittagessen ............: ", tariff.lunch},
+      {"Preis pro Abendessen .............: ", tariff.dinner},
+      {"Preis pro Getraenk mit Alkohol ...: ", tariff.drinkAlcoholic},
+      {"Preis pro Getraenk ohne Alkohol ..: ", tariff.drinkNonAlcoholic},
+      {"Preis pro Film ...................: ", tariff.film},
+      {"Preis pro Telefoneinheit .........: ", tariff.phoneUnit},
+      {"Preis pro Sonnenschirm-Miete .....: ", tariff.parasolRental},
+  };
+  const Question<std::int32_t> heads[] = {
+      {"Anzahl Erwachsene ................: ", party.adults},
+      {"Anzahl Kinder ....................: ", party.children},
+  };
+  const Question<std::int32_t> counts[] = {
+      {"Anzahl Uebernachtungen Erwachsene : ", usage.nightsAdults},
+      {"Anzahl Uebernachtungen Kinder ....: ", usage.nightsChildren},
+      {"Anzahl Fruehstueck Erwachsene ....: ", usage.breakfastsAdults},
+      {"Anzahl Fruehstueck Kinder ........: ", usage.breakfastsChildren},
+      {"Anzahl Mittagessen Erwachsene ....: ", usage.lunchesAdults},
+      {"Anzahl Mittagessen Kinder ........: ", usage.lunchesChildren},
+      {"Anzahl Abendessen Erwachsene .....: ", usage.dinnersAdults},
+      {"Anzahl Abendessen Kinder .........: ", usage.dinnersChildren},
+      {"Anzahl Getraenke Alkoholisch .....: ", usage.drinksAlcoholic},
+      {"Anzahl Getraenke Nicht-Alkoholisch: ", usage.drinksNonAlcoholic},
+      {"Anzahl Filme .....................: ", usage.films},
+      {"Anzahl Telefoneinheiten ..........: ", usage.phoneUnits},
+      {"Anzahl Sonnenschirme .............: ", usage.parasols},
+      {"Anzahl Tage Sonnenschirm .........: ", usage.parasolDays},
+  };
+
+  if (!writeLine(d, kTitle)) return DialogueEnd::kOutputFailed;
+  if (const Asked a = askAll(d, prices); a != Asked::kStored) return endOf(a);
+  if (!writeLine(d, separatorLine)) return DialogueEnd::kOutputFailed;
+  if (const Asked a = askAll(d, heads); a != Asked::kStored) return endOf(a);
+  if (!writeLine(d, separatorLine)) return DialogueEnd::kOutputFailed;
+  if (const Asked a = askAll(d, counts); a != Asked::kStored) return endOf(a);
   return DialogueEnd::kComplete;
 }

@@ -6,14 +6,19 @@
 
 #include "billing/stay_records.h"
 
+// Prompts that take an answer: nine prices, two head counts, fourteen counts.
+inline constexpr int kAnswerCount = 25;
+
 enum class DialogueEnd {
-  kComplete,      // all answers were read and stored
-  kInputFailed,   // an answer was invalid or missing; the reason was reported
-  kOutputFailed,  // writing a prompt failed
+  kComplete,      // every answer was read and stored
+  kInputFailed,   // an answer was invalid or missing; err says which
+  kOutputFailed,  // a prompt could not be written
 };
 
-// Fills tariff, party and usage from in, writing the prompts to out and any
-// complaint about an answer to err.
+// Fills tariff, party and usage from in, writing the prompts to out and what
+// is wrong with an answer to err. At a terminal an invalid answer is asked
+// for again; otherwise the first invalid or missing answer ends the
+// dialogue.
 DialogueEnd runEntryDialogue(std::istream& in, std::ostream& out,
                              std::ostream& err, bool atTerminal,
                              Tariff& tariff, Party& party, Usage& usage);

@@ -82,6 +82,12 @@ void readScreen(PtyRun& run, int timeoutMs) {
 
 }  // namespace
 
+std::string scratchPath(const std::string& name) {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp != nullptr ? tmp : "/tmp") + "/hotelbill-" + name +
+         "-" + std::to_string(getpid());
+}
+
 std::string readFixture(const std::string& name) {
   std::ifstream file(std::string(FIXTURES_DIR) + "/" + name,
                      std::ios::binary);
@@ -91,49 +97,51 @@ std::string readFixture(const std::string& name) {
 }
 
 Finished runDetached(const std::string& input, Output output) {
-  Finished finished;
   const std::string path = inputFile(input);
-  int outPipe[2];
-  int errPipe[2];
-  if (path.empty() || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
-    return finished;
-  }
+  if (path.empty()) return Finished{};
+  Finished finished = runDetachedOnFile(path, output);
+  unlink(path.c_str());
+  return finished;
+}
 
+namespace {
+
+// Starts the program in a new session with standard input from inputFd,
+// standard output as asked (into outPipe when kPipe) and standard error into
+// errPipe. The caller keeps the read ends.
+pid_t spawnDetached(int inputFd, Output output, const int (&outPipe)[2],
+                    const int (&errPipe)[2]) {
   const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();  // a new session has no controlling terminal
-    const int in = open(path.c_str(), O_RDONLY);
-    dup2(in, STDIN_FILENO);
-    close(in);
-    switch (output) {
-      case Output::kPipe:
-        dup2(outPipe[1], STDOUT_FILENO);
-        break;
-      case Output::kDevFull: {
-        const int full = open("/dev/full", O_WRONLY);
-        dup2(full, STDOUT_FILENO);
-        close(full);
-        break;
-      }
-      case Output::kClosed:
-        close(STDOUT_FILENO);
-        break;
+  if (pid != 0) return pid;
+  setsid();  // a new session has no controlling terminal
+  signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+  dup2(inputFd, STDIN_FILENO);
+  switch (output) {
+    case Output::kPipe:
+      dup2(outPipe[1], STDOUT_FILENO);
+      break;
+    case Output::kDevFull: {
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, STDOUT_FILENO);
+      break;
     }
-    dup2(errPipe[1], STDERR_FILENO);
-    close(outPipe[0]);
-    close(outPipe[1]);
-    close(errPipe[0]);
-    close(errPipe[1]);
-    execProgram();
+    case Output::kClosed:
+      close(STDOUT_FILENO);
+      break;
   }
-  close(outPipe[1]);
-  close(errPipe[1]);
+  dup2(errPipe[1], STDERR_FILENO);
+  closefrom(STDERR_FILENO + 1);
+  execProgram();
+}
 
-  const Clock::time_point deadline = Clock::now() + kRunLimit;
-  pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+// Reads the program's standard output and error until both end or the
+// deadline passes, then collects its status.
+void collect(pid_t pid, int out, int err, Clock::time_point deadline,
+             Finished& finished) {
+  pollfd streams[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* texts[2] = {&finished.out, &finished.err};
   int open = 2;
-  while (open > 0 && pid > 0) {
+  while (open > 0) {
     const int ready = poll(streams, 2, millisLeft(deadline));
     if (ready == 0) break;
     if (ready < 0) {
@@ -152,10 +160,96 @@ Finished runDetached(const std::string& input, Output output) {
       }
     }
   }
-  if (pid > 0) reap(pid, deadline, finished);
-  close(outPipe[0]);
-  close(errPipe[0]);
-  unlink(path.c_str());
+  reap(pid, deadline, finished);
+  close(out);
+  close(err);
+}
+
+}  // namespace
+
+Finished runDetachedOnFile(const std::string& path, Output output) {
+  Finished finished;
+  int outPipe[2];
+  int errPipe[2];
+  const int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (input < 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
+      pipe2(errPipe, O_CLOEXEC) != 0) {
+    return finished;
+  }
+  const pid_t pid = spawnDetached(input, output, outPipe, errPipe);
+  close(input);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (pid < 0) return finished;
+  collect(pid, outPipe[0], errPipe[0], Clock::now() + kRunLimit, finished);
+  return finished;
+}
+
+PipedRun startPiped() {
+  // A program that ends early must not take the test down with it.
+  signal(SIGPIPE, SIG_IGN);
+  PipedRun run;
+  int inPipe[2];
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
+      pipe2(errPipe, O_CLOEXEC) != 0) {
+    return run;
+  }
+  run.pid = spawnDetached(inPipe[0], Output::kPipe, outPipe, errPipe);
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  run.input = inPipe[1];
+  run.out = outPipe[0];
+  run.err = errPipe[0];
+  return run;
+}
+
+bool feed(PipedRun& run, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote =
+        write(run.input, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+bool waitForOutput(PipedRun& run, const std::string& text) {
+  const Clock::time_point deadline = Clock::now() + kRunLimit;
+  while (run.written.find(text) == std::string::npos) {
+    pollfd ready{run.out, POLLIN, 0};
+    if (poll(&ready, 1, millisLeft(deadline)) <= 0) return false;
+    char chunk[4096];
+    const ssize_t got = read(run.out, chunk, sizeof chunk);
+    if (got <= 0) return false;
+    run.written.append(chunk, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+long peakResidentKiB(const PipedRun& run) {
+  std::ifstream status("/proc/" + std::to_string(run.pid) + "/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}
+
+Finished finishPiped(PipedRun& run) {
+  Finished finished;
+  finished.out = run.written;
+  close(run.input);
+  collect(run.pid, run.out, run.err, Clock::now() + kRunLimit, finished);
+  run = PipedRun{};
   return finished;
 }
 
@@ -194,11 +288,28 @@ bool waitForScreen(PtyRun& run, const std::string& text,
   return true;
 }
 
+bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from,
+                   std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (run.screen.size() < from + text.size() ||
+         run.screen.compare(run.screen.size() - text.size(), text.size(),
+                            text) != 0) {
+    if (Clock::now() >= deadline) return false;
+    readScreen(run, millisLeft(deadline));
+  }
+  return true;
+}
+
 bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
     termios now;
     if (tcgetattr(run.slave, &now) == 0 && (now.c_lflag & ICANON) == 0) {
+      // Everything before the wait has been written by now.
+      for (std::size_t seen = 0; seen != run.screen.size();) {
+        seen = run.screen.size();
+        readScreen(run, 0);
+      }
       return true;
     }
     if (Clock::now() >= deadline) return false;

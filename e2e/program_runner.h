@@ -25,6 +25,37 @@ struct Finished {
 // with the given bytes on standard input.
 Finished runDetached(const std::string& input, Output output = Output::kPipe);
 
+// The same with standard input redirected from a file.
+Finished runDetachedOnFile(const std::string& inputPath,
+                           Output output = Output::kPipe);
+
+// The program detached as above, reading standard input from a pipe that
+// the test writes, so it can be looked at while it still waits for input.
+struct PipedRun {
+  pid_t pid = -1;
+  int input = -1;
+  int out = -1;
+  int err = -1;
+  std::string written;  // standard output read so far
+};
+
+PipedRun startPiped();
+
+// Reads the program's standard output until it contains text.
+bool waitForOutput(PipedRun& run, const std::string& text);
+
+// Writes all of text to the program's standard input; false if it could not.
+bool feed(PipedRun& run, const std::string& text);
+
+// The largest resident size the running program has reached so far.
+long peakResidentKiB(const PipedRun& run);
+
+// Closes the program's standard input and waits for it to end.
+Finished finishPiped(PipedRun& run);
+
+// A path for a scratch file of this test process, in TMPDIR or /tmp.
+std::string scratchPath(const std::string& name);
+
 // Reads a fixture file whole.
 std::string readFixture(const std::string& name);
 
@@ -45,6 +76,13 @@ PtyRun startOnPty(const std::string& inputFile = "");
 
 // Reads the screen until it contains text; false on timeout.
 bool waitForScreen(PtyRun& run, const std::string& text,
+                   std::chrono::milliseconds timeout =
+                       std::chrono::milliseconds(5000));
+
+// Reads the screen until it ends with text written after the first `from`
+// characters, as it does while the program waits for an answer to the
+// prompt text; false on timeout.
+bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from = 0,
                    std::chrono::milliseconds timeout =
                        std::chrono::milliseconds(5000));
 

@@ -1,0 +1,58 @@
+// One answer of the dialogue: the next white-space-delimited word of the
+// input, and the price or count it stands for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+// Longest answer that is held; a longer one is rejected as too long.
+inline constexpr std::size_t kMaxAnswerLength = 1000;
+
+enum class WordEnd {
+  kWord,     // text holds the whole word
+  kTooLong,  // text holds the word's first kMaxAnswerLength characters
+  kNoWord,   // the input ended, or could not be read, before a word began
+};
+
+struct Word {
+  WordEnd end = WordEnd::kNoWord;
+  std::string text;
+  std::size_t consumed = 0;  // characters taken from the input, blanks too
+};
+
+// Skips white space (blank, tab, LF, CR, VT, FF), then takes characters up to
+// the next white space, which stays in the input. Holds no more than
+// kMaxAnswerLength characters whatever the input.
+Word readWord(std::istream& in);
+
+// Takes the input up to and including the next line feed.
+void discardLine(std::istream& in);
+
+enum class AnswerError { kNone, kMalformed, kOutOfRange };
+
+struct PriceAnswer {
+  double value = 0;
+  AnswerError error = AnswerError::kNone;
+};
+
+struct CountAnswer {
+  std::int32_t value = 0;
+  AnswerError error = AnswerError::kNone;
+};
+
+// A price is an optional sign, digits with an optional decimal point (at
+// least one digit before or after it) and an optional exponent: e or E, an
+// optional sign and digits. Its value is the nearest double to the text and
+// must be finite.
+PriceAnswer parsePrice(std::string_view word);
+
+// A count is an optional sign and decimal digits within 32 bits.
+CountAnswer parseCount(std::string_view word);
+
+// The word as it may be shown on a terminal, in double quotes: its first 40
+// characters, then "..." if there were more, with every byte outside
+// printable ASCII, the quote and the backslash written as \xNN.
+std::string quoteAnswer(std::string_view word);

@@ -1,0 +1,200 @@
+#include "console/answer_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::uint64_t bits(double value) {
+  std::uint64_t result;
+  std::memcpy(&result, &value, sizeof result);
+  return result;
+}
+
+const std::string kLongDigits = "0." + std::string(900, '0') + "1e901";
+
+struct PriceCase {
+  std::string word;
+  AnswerError error;
+  double value;
+};
+
+TEST(ParsePrice, AcceptsExactlyTheGrammarWithFiniteValues) {
+  const double kMax = std::numeric_limits<double>::max();
+  const PriceCase cases[] = {
+      {"80", AnswerError::kNone, 80},
+      {"12.50", AnswerError::kNone, 12.5},
+      {"+4.5", AnswerError::kNone, 4.5},
+      {"-3", AnswerError::kNone, -3},
+      {".5", AnswerError::kNone, 0.5},
+      {"5.", AnswerError::kNone, 5},
+      {"007.10", AnswerError::kNone, 7.1},
+      {"1.5e1", AnswerError::kNone, 15},
+      {"1E2", AnswerError::kNone, 100},
+      {"2e-1", AnswerError::kNone, 0.2},
+      {"2.e+1", AnswerError::kNone, 20},
+      {".5e0", AnswerError::kNone, 0.5},
+      {"0.1", AnswerError::kNone, 0.1},
+      {kLongDigits, AnswerError::kNone, 1},
+      {"1e308", AnswerError::kNone, 1e308},
+      {"1.7976931348623158e308", AnswerError::kNone, kMax},
+      {"4.9e-324", AnswerError::kNone, 0x1p-1074},
+      {"1e-400", AnswerError::kNone, 0.0},
+      {"-1e-400", AnswerError::kNone, -0.0},
+      {"1e309", AnswerError::kOutOfRange, 0},
+      {"-1e309", AnswerError::kOutOfRange, 0},
+      {"1.7976931348623159e308", AnswerError::kOutOfRange, 0},
+      {"1e99999999999999999999", AnswerError::kOutOfRange, 0},
+      {"", AnswerError::kMalformed, 0},
+      {"+", AnswerError::kMalformed, 0},
+      {"-", AnswerError::kMalformed, 0},
+      {".", AnswerError::kMalformed, 0},
+      {"-.", AnswerError::kMalformed, 0},
+      {"e5", AnswerError::kMalformed, 0},
+      {".e1", AnswerError::kMalformed, 0},
+      {"3e", AnswerError::kMalformed, 0},
+      {"1e+", AnswerError::kMalformed, 0},
+      {"1e5.5", AnswerError::kMalformed, 0},
+      {"12,50", AnswerError::kMalformed, 0},
+      {"1,000.00", AnswerError::kMalformed, 0},
+      {"80EUR", AnswerError::kMalformed, 0},
+      {"1.2.3", AnswerError::kMalformed, 0},
+      {"--1", AnswerError::kMalformed, 0},
+      {"+-1", AnswerError::kMalformed, 0},
+      {"inf", AnswerError::kMalformed, 0},
+      {"-infinity", AnswerError::kMalformed, 0},
+      {"nan", AnswerError::kMalformed, 0},
+      {"0x10", AnswerError::kMalformed, 0},
+      {"0x1p3", AnswerError::kMalformed, 0},
+      {"1_000", AnswerError::kMalformed, 0},
+      {"\xd9\xa1", AnswerError::kMalformed, 0},  // ARABIC-INDIC DIGIT ONE
+      {std::string("1\0", 2), AnswerError::kMalformed, 0},
+      {"\x1b[31m", AnswerError::kMalformed, 0},
+  };
+  for (const PriceCase& c : cases) {
+    SCOPED_TRACE("word \"" + c.word + "\"");
+    const PriceAnswer answer = parsePrice(c.word);
+    EXPECT_EQ(c.error, answer.error);
+    if (c.error == AnswerError::kNone) {
+      EXPECT_EQ(bits(c.value), bits(answer.value)) << answer.value;
+    }
+  }
+}
+
+struct CountCase {
+  std::string word;
+  AnswerError error;
+  std::int32_t value;
+};
+
+TEST(ParseCount, AcceptsSignedDecimalIntegersWithin32Bits) {
+  const CountCase cases[] = {
+      {"0", AnswerError::kNone, 0},
+      {"3", AnswerError::kNone, 3},
+      {"-3", AnswerError::kNone, -3},
+      {"+3", AnswerError::kNone, 3},
+      {"-0", AnswerError::kNone, 0},
+      {"010", AnswerError::kNone, 10},  // decimal, not octal
+      {std::string(980, '0') + "42", AnswerError::kNone, 42},
+      {"2147483647", AnswerError::kNone, 2147483647},
+      {"-2147483648", AnswerError::kNone, -2147483647 - 1},
+      {"2147483648", AnswerError::kOutOfRange, 0},
+      {"-2147483649", AnswerError::kOutOfRange, 0},
+      {"+4294967296", AnswerError::kOutOfRange, 0},
+      {"99999999999999999999999999", AnswerError::kOutOfRange, 0},
+      {"", AnswerError::kMalformed, 0},
+      {"+", AnswerError::kMalformed, 0},
+      {"-", AnswerError::kMalformed, 0},
+      {"2.5", AnswerError::kMalformed, 0},
+      {"2.", AnswerError::kMalformed, 0},
+      {"1e3", AnswerError::kMalformed, 0},
+      {"0x10", AnswerError::kMalformed, 0},
+      {"3a", AnswerError::kMalformed, 0},
+      {"1,000", AnswerError::kMalformed, 0},
+      {"--3", AnswerError::kMalformed, 0},
+      {"99999999999999999999x", AnswerError::kMalformed, 0},
+      {"\xd9\xa1", AnswerError::kMalformed, 0},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE("word \"" + c.word + "\"");
+    const CountAnswer answer = parseCount(c.word);
+    EXPECT_EQ(c.error, answer.error);
+    EXPECT_EQ(c.value, answer.value);
+  }
+}
+
+// Reads every word of text; for each, its end and text.
+std::vector<std::string> wordsOf(std::istream& in) {
+  std::vector<std::string> words;
+  for (;;) {
+    const Word word = readWord(in);
+    if (word.end == WordEnd::kNoWord) break;
+    words.push_back((word.end == WordEnd::kTooLong ? "long:" : "") +
+                    word.text);
+  }
+  return words;
+}
+
+TEST(ReadWord, SplitsAtEveryKindOfWhiteSpace) {
+  struct {
+    std::string input;
+    std::vector<std::string> words;
+  } const cases[] = {
+      {"", {}},
+      {" \t\r\n\v\f", {}},
+      {"80", {"80"}},
+      {"80 12 18\n", {"80", "12", "18"}},
+      {"80\r\n12\r\n", {"80", "12"}},
+      {"\n\n\n80\t\t12\v18\f5\r", {"80", "12", "18", "5"}},
+      {"12,50 x", {"12,50", "x"}},
+      {std::string("a\0b c", 5), {std::string("a\0b", 3), "c"}},
+      {std::string(1000, 'x') + " y", {std::string(1000, 'x'), "y"}},
+      {std::string(1001, 'x') + " y", {"long:" + std::string(1000, 'x'), "y"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("input of " + std::to_string(c.input.size()) + " bytes");
+    std::istringstream in(c.input);
+    EXPECT_EQ(c.words, wordsOf(in));
+  }
+}
+
+TEST(ReadWord, LeavesTheWhiteSpaceAfterAWordInTheInput) {
+  std::istringstream in("  80\n12 13\n14");
+  const Word first = readWord(in);
+  EXPECT_EQ("80", first.text);
+  EXPECT_EQ(4u, first.consumed);
+  EXPECT_EQ('\n', in.peek());
+
+  discardLine(in);
+  EXPECT_EQ("12", readWord(in).text);
+  discardLine(in);  // drops " 13\n"
+  EXPECT_EQ("14", readWord(in).text);
+  EXPECT_EQ(WordEnd::kNoWord, readWord(in).end);
+}
+
+TEST(QuoteAnswer, ShowsAtMostFortyPrintableCharacters) {
+  struct {
+    std::string word;
+    std::string shown;
+  } const cases[] = {
+      {"12,50", "\"12,50\""},
+      {"", "\"\""},
+      {"say \"hi\"\\", "\"say \\x22hi\\x22\\x5c\""},
+      {"\x1b[2J\x07", "\"\\x1b[2J\\x07\""},
+      {std::string("\0\x7f", 2), "\"\\x00\\x7f\""},
+      {"Gr\xc3\xbc\xc3\x9f", "\"Gr\\xc3\\xbc\\xc3\\x9f\""},
+      {std::string(40, 'a'), "\"" + std::string(40, 'a') + "\""},
+      {std::string(41, 'a'), "\"" + std::string(40, 'a') + "...\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.shown, quoteAnswer(c.word));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The entry dialogue as the operator meets it at a terminal, and as a script
+// meets it with answers that no terminal could hold.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/program_runner.h"
+
+namespace {
+
+const std::string kFirstPrompt = "Preis pro Uebernachtung ..........: ";
+const std::string kLastPrompt = "Anzahl Tage Sonnenschirm .........: ";
+
+// Types `first` at the waiting first prompt, then the rest of the worked
+// answers, each once its prompt is waiting, as an operator would.
+void answerWorkedStay(PtyRun& run, const std::string& first) {
+  type(run, first + "\n");
+  const char* const answers[] = {"12", "18", "25", "4.5", "2.5", "9.9",
+                                 "0.2", "6",  "2",  "2",   "7",   "7",
+                                 "7",   "7",  "3",  "3",   "7",   "7",
+                                 "10",  "12", "2",  "35",  "2",   "5"};
+  for (const char* answer : answers) {
+    ASSERT_TRUE(waitForPrompt(run, ": ", run.screen.size()))
+        << "before " << answer;
+    type(run, std::string(answer) + "\n");
+  }
+}
+
+TEST(DialogueAtTerminal, ShowsThePromptBeforeAnythingIsTyped) {
+  PtyRun run = startOnPty();
+  EXPECT_TRUE(waitForScreen(run, "HOTELKOSTENBERECHNUNG SOLMARINELLA: \r\n" +
+                                     kFirstPrompt));
+  EXPECT_TRUE(stillRunning(run));
+  closePty(run);
+}
+
+TEST(DialogueAtTerminal, SeveralAnswersOnOneLineAnswerSeveralPrompts) {
+  PtyRun run = startOnPty();
+  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  type(run, "80 12 18\n");
+  // The echoed line end, then the next three prompts without waiting.
+  EXPECT_TRUE(waitForScreen(run,
+                            kFirstPrompt + "80 12 18\r\n"
+                            "Preis pro Fruehstueck ............: "
+                            "Preis pro Mittagessen ............: "
+                            "Preis pro Abendessen .............: "));
+  closePty(run);
+}
+
+TEST(DialogueAtTerminal, AsksAgainAfterAnInvalidAnswer) {
+  PtyRun run = startOnPty();
+  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  type(run, "80,00\n");
+  EXPECT_TRUE(waitForScreen(
+      run, kFirstPrompt + "80,00\r\n"
+           "Preis pro Uebernachtung: ungueltige Eingabe \"80,00\": erwartet "
+           "wird ein Preis wie 12.50 (Dezimalpunkt, kein Komma) - bitte "
+           "erneut eingeben\r\n" +
+               kFirstPrompt));
+  answerWorkedStay(run, "80");
+  EXPECT_TRUE(waitForScreen(run, kLastPrompt + "5\r\n"));
+  closePty(run);
+}
+
+TEST(DialogueAtTerminal, CtrlDEndsTheRunWithoutABill) {
+  PtyRun run = startOnPty();
+  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  type(run, "80\n");
+  ASSERT_TRUE(waitForScreen(run, "Preis pro Fruehstueck ............: "));
+  type(run, "\x04");
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(1, end.exitStatus);
+  EXPECT_NE(std::string::npos,
+            end.out.find("Preis pro Fruehstueck ............: \r\n"
+                         "hotelbill: Preis pro Fruehstueck: Eingabe "
+                         "vorzeitig beendet (1 von 25 Antworten gelesen)\r\n"));
+  EXPECT_EQ(std::string::npos, end.out.find("Gesamtkosten"));
+  EXPECT_TRUE(modesRestored(run));
+  closePty(run);
+}
+
+// Feeds `size` bytes cycling through `fill` in pieces of 1 MiB.
+void feedLarge(PipedRun& run, const std::string& fill, std::size_t size) {
+  std::string chunk;
+  while (chunk.size() < (std::size_t{1} << 20)) chunk += fill;
+  chunk.resize(std::size_t{1} << 20);
+  for (std::size_t fed = 0; fed < size; fed += chunk.size()) {
+    ASSERT_TRUE(feed(run, chunk));
+  }
+}
+
+// The program's peak memory is read while it is still waiting for input,
+// after all but the last pipe-full of a 256 MiB stretch has been read.
+constexpr std::size_t k256MiB = std::size_t{256} << 20;
+constexpr long kGrowthLimitKiB = 1024;
+
+const std::string kAnswers = readFixture("worked_bill.answers");
+
+long baselinePeakKiB() {
+  PipedRun run = startPiped();
+  feed(run, kAnswers.substr(0, kAnswers.size() - 2));  // all but the last
+  EXPECT_TRUE(waitForOutput(run, kLastPrompt));
+  const long peak = peakResidentKiB(run);
+  finishPiped(run);
+  return peak;
+}
+
+TEST(DialogueMemory, WhiteSpaceBeforeAnAnswerIsNotHeld) {
+  const long baseline = baselinePeakKiB();
+  ASSERT_GT(baseline, 0);
+  PipedRun run = startPiped();
+  feedLarge(run, " \n\t\r\n", k256MiB);
+  EXPECT_LT(peakResidentKiB(run) - baseline, kGrowthLimitKiB);
+  feed(run, kAnswers);
+  const Finished end = finishPiped(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_EQ("", end.err);
+}
+
+TEST(DialogueMemory, AnAnswerWithoutEndIsNotHeld) {
+  const long baseline = baselinePeakKiB();
+  ASSERT_GT(baseline, 0);
+  PipedRun run = startPiped();
+  feedLarge(run, "7", k256MiB);
+  EXPECT_LT(peakResidentKiB(run) - baseline, kGrowthLimitKiB);
+  const Finished end = finishPiped(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(1, end.exitStatus);
+  EXPECT_EQ("hotelbill: Preis pro Uebernachtung: ungueltige Eingabe \"" +
+                std::string(40, '7') + "...\": zu lang\n",
+            end.err);
+}
+
+}  // namespace
