@@ -60,7 +60,7 @@ Word readWord(std::istream& in) {
   try {
     int c = input.sgetc();
     while (c != Traits::eof() && isBlank(c)) {
-      ++word.consumed;
+      word.afterLineFeed = word.afterLineFeed || c == '\n';
       c = input.snextc();
     }
     if (c == Traits::eof()) return word;
@@ -71,7 +71,6 @@ Word readWord(std::istream& in) {
       } else {
         word.end = WordEnd::kTooLong;
       }
-      ++word.consumed;
       c = input.snextc();
     }
   } catch (const std::ios_base::failure&) {

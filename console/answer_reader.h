@@ -20,7 +20,7 @@ enum class WordEnd {
 struct Word {
   WordEnd end = WordEnd::kNoWord;
   std::string text;
-  std::size_t consumed = 0;  // characters taken from the input, blanks too
+  bool afterLineFeed = false;  // a line feed was skipped before the word
 };
 
 // Skips white space (blank, tab, LF, CR, VT, FF), then takes characters up to

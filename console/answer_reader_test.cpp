@@ -168,13 +168,16 @@ TEST(ReadWord, LeavesTheWhiteSpaceAfterAWordInTheInput) {
   std::istringstream in("  80\n12 13\n14");
   const Word first = readWord(in);
   EXPECT_EQ("80", first.text);
-  EXPECT_EQ(4u, first.consumed);
+  EXPECT_FALSE(first.afterLineFeed);
   EXPECT_EQ('\n', in.peek());
 
-  discardLine(in);
-  EXPECT_EQ("12", readWord(in).text);
+  const Word second = readWord(in);
+  EXPECT_EQ("12", second.text);
+  EXPECT_TRUE(second.afterLineFeed);
   discardLine(in);  // drops " 13\n"
-  EXPECT_EQ("14", readWord(in).text);
+  const Word third = readWord(in);
+  EXPECT_EQ("14", third.text);
+  EXPECT_FALSE(third.afterLineFeed);
   EXPECT_EQ(WordEnd::kNoWord, readWord(in).end);
 }
 

@@ -33,6 +33,10 @@ struct Dialogue {
   std::ostream& err;
   bool atTerminal;
   int answered = 0;
+  // A word was read from the current input line. Its line was echoed
+  // before the next prompt was written, so a further word from the same
+  // line leaves the cursor right after that prompt.
+  bool midLine = false;
 };
 
 enum class Asked { kStored, kInputFailed, kOutputFailed };
@@ -58,10 +62,9 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
     d.out.flush();  // the prompt must be visible while the program waits
     if (!d.out) return Asked::kOutputFailed;
 
-    // What the input already holds was typed before this prompt appeared;
-    // an answer found in it leaves the cursor right after the prompt.
-    const std::streamsize waiting = d.atTerminal ? d.in.rdbuf()->in_avail() : 0;
     const Word word = readWord(d.in);
+    const bool sameLine = d.midLine && !word.afterLineFeed;
+    d.midLine = true;
     if (word.end == WordEnd::kNoWord) {
       endLine(d.out);
       d.err << kProgram << labelOf(prompt)
@@ -85,13 +88,12 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
       d.err.flush();
       return Asked::kInputFailed;
     }
-    if (waiting > 0 && word.consumed <= static_cast<std::size_t>(waiting)) {
-      endLine(d.out);
-    }
+    if (sameLine) endLine(d.out);
     d.err << labelOf(prompt) << ": ungueltige Eingabe "
           << quoteAnswer(word.text) << ": " << why << kAskAgain << '\n';
     d.err.flush();
     discardLine(d.in);
+    d.midLine = false;
   }
 }
 

@@ -194,21 +194,38 @@ TEST(EntryDialogue, RedirectedInputEndsAtTheFirstBadOrMissingAnswer) {
 }
 
 TEST(EntryDialogue, AtATerminalAsksAgainAfterAnInvalidAnswer) {
-  // The answer after the comma is on the same line and is dropped with it.
-  const Conversation run = converse("80\n12,50 18\n12\n" +
-                               kWorkedAnswers.substr(6) + "\n",
-                           true);
-  EXPECT_EQ(DialogueEnd::kComplete, run.end);
-  expectWorkedStay(run);
+  const std::string first = "Preis pro Uebernachtung ..........: ";
   const std::string breakfast = "Preis pro Fruehstueck ............: ";
-  EXPECT_EQ(kTitle + "Preis pro Uebernachtung ..........: " + breakfast +
-                "\n" + breakfast + kPrices.substr(72) + kSeparator + kHeads +
-                kSeparator + kCounts,
-            run.out);
-  EXPECT_EQ(
-      "Preis pro Fruehstueck: ungueltige Eingabe \"12,50\": erwartet wird ein "
-      "Preis wie 12.50 (Dezimalpunkt, kein Komma) - bitte erneut eingeben\n",
-      run.err);
+  const std::string rest = kPrices.substr(72) + kSeparator + kHeads +
+                           kSeparator + kCounts;
+  const struct {
+    const char* name;
+    std::string input;
+    std::string out;
+  } cases[] = {
+      // The echo of the typed line already ended the prompt's line.
+      {"bad answer on a line of its own",
+       "80\n12,50 18\n12\n" + kWorkedAnswers.substr(6) + "\n",
+       kTitle + first + breakfast + breakfast + rest},
+      // The bad answer stood on the line typed for the previous prompt, so
+      // the cursor is still after this prompt: the line is ended first.
+      {"bad answer after a good one on the same line",
+       "80 12,50 18\n12\n" + kWorkedAnswers.substr(6) + "\n",
+       kTitle + first + breakfast + "\n" + breakfast + rest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The answer after the comma is on the same line and is dropped with it.
+    const Conversation run = converse(c.input, true);
+    EXPECT_EQ(DialogueEnd::kComplete, run.end);
+    expectWorkedStay(run);
+    EXPECT_EQ(c.out, run.out);
+    EXPECT_EQ(
+        "Preis pro Fruehstueck: ungueltige Eingabe \"12,50\": erwartet wird "
+        "ein Preis wie 12.50 (Dezimalpunkt, kein Komma) - bitte erneut "
+        "eingeben\n",
+        run.err);
+  }
 }
 
 TEST(EntryDialogue, AtATerminalEndOfInputEndsTheDialogue) {
