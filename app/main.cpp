@@ -1,5 +1,7 @@
 // hotelbill: asks for a hotel's prices and a party's stay, prints the bill
 // and waits for a key.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "app/terminal.h"
@@ -7,22 +9,53 @@
 #include "billing/stay_records.h"
 #include "console/bill_report.h"
 #include "console/entry_dialogue.h"
+#include "console/lines.h"
+
+namespace {
+
+constexpr int kFailed = 1;
+
+// The output ends with a stream that failed on the write that set errno.
+int outputFailed() {
+  std::cerr << "hotelbill: Fehler beim Schreiben der Ausgabe: "
+            << std::strerror(errno) << '\n';
+  return kFailed;
+}
+
+}  // namespace
 
 int main() {
+  // Standard input and output buffered on their own, without stdio.
   std::ios::sync_with_stdio(false);
+  const bool atTerminal = standardInputIsTerminal();
 
   Tariff tariff;
   Party party;
   Usage usage;
   Bill bill;
 
-  if (runEntryDialogue(std::cin, std::cout, std::cerr,
-                       standardInputIsTerminal(), tariff, party,
-                       usage) != DialogueEnd::kComplete) {
-    return 1;
+  errno = 0;
+  switch (runEntryDialogue(std::cin, std::cout, std::cerr, atTerminal, tariff,
+                           party, usage)) {
+    case DialogueEnd::kComplete:
+      break;
+    case DialogueEnd::kInputFailed:
+      return kFailed;
+    case DialogueEnd::kOutputFailed:
+      return outputFailed();
   }
+
   computeBill(tariff, party, usage, bill);
+  if (!billIsFinite(bill)) {
+    if (!atTerminal) endLine(std::cout);  // the last prompt's line
+    std::cerr << "hotelbill: Betrag ausserhalb des darstellbaren Bereichs\n";
+    return kFailed;
+  }
+
+  errno = 0;
   printBill(std::cout, bill);
+  if (!std::cout) return outputFailed();
+
   waitForKey();
   return 0;
 }

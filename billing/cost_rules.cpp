@@ -1,5 +1,6 @@
 #include "billing/cost_rules.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -65,4 +66,18 @@ double taxedTotal(const Bill& bill) { return static_cast<double>(taxed(bill)); }
 
 double surchargedTotal(const Bill& bill) {
   return static_cast<double>(taxed(bill) + working(kSurcharge));
+}
+
+bool billIsFinite(const Bill& bill) {
+  const double figures[] = {
+      bill.overnightAdults,  bill.overnightChildren,   bill.breakfastAdults,
+      bill.breakfastChildren, bill.lunchAdults,        bill.lunchChildren,
+      bill.dinnerAdults,     bill.dinnerChildren,      bill.minibarAlcoholic,
+      bill.minibarNonAlcoholic, bill.payTv,            bill.telephone,
+      bill.parasol,          bill.netTotal,            taxedTotal(bill),
+      surchargedTotal(bill)};
+  for (const double figure : figures) {
+    if (!std::isfinite(figure)) return false;
+  }
+  return true;
 }

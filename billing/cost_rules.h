@@ -44,3 +44,7 @@ double taxedTotal(const Bill& bill);
 // Returns the taxed total, evaluated afresh from the net total, plus the flat
 // surcharge.
 double surchargedTotal(const Bill& bill);
+
+// True when every cost line, the net total and both derived totals are
+// finite, so the bill can be printed as figures.
+bool billIsFinite(const Bill& bill);

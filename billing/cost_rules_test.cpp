@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -140,6 +141,33 @@ TEST(CostRules, OverwritesWhateverTheBillHeld) {
   Bill bill{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
   computeBill(Tariff{}, Party{}, Usage{}, bill);
   expectSameBill(Bill{}, bill);
+}
+
+TEST(CostRules, TellsWhetherEveryFigureIsFinite) {
+  const double kInfinity = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    std::function<void(Bill&)> change;
+    bool finite;
+  } cases[] = {
+      {"empty bill", [](Bill&) {}, true},
+      {"largest net whose tax still fits", [](Bill& b) { b.netTotal = 1.5e308; },
+       true},
+      {"a cost line beyond a double",
+       [kInfinity](Bill& b) { b.parasol = kInfinity; }, false},
+      {"a credit beyond a double",
+       [kInfinity](Bill& b) { b.overnightAdults = -kInfinity; }, false},
+      {"not a number", [](Bill& b) { b.payTv = std::nan(""); }, false},
+      {"net total beyond a double",
+       [kInfinity](Bill& b) { b.netTotal = kInfinity; }, false},
+      {"taxed total beyond a double", [](Bill& b) { b.netTotal = 1.6e308; },
+       false},
+  };
+  for (const auto& c : cases) {
+    Bill bill;
+    c.change(bill);
+    EXPECT_EQ(c.finite, billIsFinite(bill)) << c.name;
+  }
 }
 
 // Cases built so that the figure the hotel's rules give differs from what

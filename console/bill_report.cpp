@@ -1,3 +1,50 @@
 #include "console/bill_report.h"
 
-void printBill(std::ostream&, const Bill&) {}
+#include <ostream>
+
+#include "billing/cost_rules.h"
+#include "console/lines.h"
+
+namespace {
+
+struct CostLine {
+  const char* label;
+  double Bill::*cost;
+};
+
+constexpr CostLine kCostLines[] = {
+    {"Uebernachtungskosten Erwachsene ...: ", &Bill::overnightAdults},
+    {"Uebernachtungskosten Kinder .......: ", &Bill::overnightChildren},
+    {"Fruehstueckskosten Erwachsene .....: ", &Bill::breakfastAdults},
+    {"Fruehstueckskosten Kinder .........: ", &Bill::breakfastChildren},
+    {"Mittagessenkosten Erwachsene ......: ", &Bill::lunchAdults},
+    {"Mittagessenkosten Kinder ..........: ", &Bill::lunchChildren},
+    {"Abendessenkosten Erwachsene .......: ", &Bill::dinnerAdults},
+    {"Abendessenkosten Kinder ...........: ", &Bill::dinnerChildren},
+    {"Kosten Minibar (Alkoholisch) ......: ", &Bill::minibarAlcoholic},
+    {"Kosten Minibar (Nicht-Alkoholisch) : ", &Bill::minibarNonAlcoholic},
+    {"Kosten Pay-TV .....................: ", &Bill::payTv},
+    {"Kosten Telefon ....................: ", &Bill::telephone},
+    {"Kosten Sonnenschirm ...............: ", &Bill::parasol},
+};
+
+void writeValueLine(std::ostream& out, const char* label, double value) {
+  out << label << value;
+  endLine(out);
+}
+
+}  // namespace
+
+void printBill(std::ostream& out, const Bill& bill) {
+  out << separatorLine;
+  endLine(out);
+  for (const CostLine& line : kCostLines) {
+    writeValueLine(out, line.label, bill.*line.cost);
+  }
+  out << separatorLine;
+  endLine(out);
+  writeValueLine(out, "Gesamtkosten (ohne Steuer) ........: ", bill.netTotal);
+  writeValueLine(out, "Gesamtkosten (mit Steuer) .........: ", taxedTotal(bill));
+  writeValueLine(out, "Gesamtkosten (mit Rev.) ...........: ",
+                 surchargedTotal(bill));
+}

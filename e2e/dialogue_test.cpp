@@ -47,7 +47,7 @@ TEST(DialogueAtTerminal, SeveralAnswersOnOneLineAnswerSeveralPrompts) {
   closePty(run);
 }
 
-TEST(DialogueAtTerminal, AsksAgainAfterAnInvalidAnswer) {
+TEST(DialogueAtTerminal, AsksAgainAfterAnInvalidAnswerAndBillsTheCorrection) {
   PtyRun run = startOnPty();
   ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
   type(run, "80,00\n");
@@ -58,7 +58,18 @@ TEST(DialogueAtTerminal, AsksAgainAfterAnInvalidAnswer) {
            "erneut eingeben\r\n" +
                kFirstPrompt));
   answerWorkedStay(run, "80");
-  EXPECT_TRUE(waitForScreen(run, kLastPrompt + "5\r\n"));
+  // The bill starts on the line after the echoed last answer.
+  EXPECT_TRUE(waitForScreen(
+      run, kLastPrompt + "5\r\n"
+           "---------------------------------------------\r\n"
+           "Uebernachtungskosten Erwachsene ...: 1120\r\n"));
+  EXPECT_TRUE(waitForScreen(run, "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"));
+  ASSERT_TRUE(waitForKeyMode(run));
+  type(run, "k");
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_TRUE(modesRestored(run));
   closePty(run);
 }
 

@@ -28,6 +28,11 @@ TEST(KeyWait, DoesNotEndBeforeAKeyAndDoesNotEchoIt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(stillRunning(run));
   const std::string before = run.screen;
+  const std::string lastLine =
+      "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n";
+  ASSERT_GE(before.size(), lastLine.size());
+  EXPECT_EQ(lastLine, before.substr(before.size() - lastLine.size()))
+      << "the bill is on the screen before the wait";
 
   type(run, "q");
   const Finished end = waitForEnd(run);

@@ -96,10 +96,11 @@ std::string readFixture(const std::string& name) {
   return text.str();
 }
 
-Finished runDetached(const std::string& input, Output output) {
+Finished runDetached(const std::string& input, Output output,
+                     const Environment& environment) {
   const std::string path = inputFile(input);
   if (path.empty()) return Finished{};
-  Finished finished = runDetachedOnFile(path, output);
+  Finished finished = runDetachedOnFile(path, output, environment);
   unlink(path.c_str());
   return finished;
 }
@@ -110,14 +111,21 @@ namespace {
 // standard output as asked (into outPipe when kPipe) and standard error into
 // errPipe. The caller keeps the read ends.
 pid_t spawnDetached(int inputFd, Output output, const int (&outPipe)[2],
-                    const int (&errPipe)[2]) {
+                    const int (&errPipe)[2],
+                    const Environment& environment = {}) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  for (const std::string& setting : environment) {
+    const std::size_t equals = setting.find('=');
+    setenv(setting.substr(0, equals).c_str(),
+           setting.substr(equals + 1).c_str(), 1);
+  }
   setsid();  // a new session has no controlling terminal
   signal(SIGPIPE, SIG_DFL);  // as a shell would start it
   dup2(inputFd, STDIN_FILENO);
   switch (output) {
     case Output::kPipe:
+    case Output::kBrokenPipe:
       dup2(outPipe[1], STDOUT_FILENO);
       break;
     case Output::kDevFull: {
@@ -140,7 +148,7 @@ void collect(pid_t pid, int out, int err, Clock::time_point deadline,
              Finished& finished) {
   pollfd streams[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* texts[2] = {&finished.out, &finished.err};
-  int open = 2;
+  int open = (out >= 0 ? 1 : 0) + (err >= 0 ? 1 : 0);
   while (open > 0) {
     const int ready = poll(streams, 2, millisLeft(deadline));
     if (ready == 0) break;
@@ -161,13 +169,14 @@ void collect(pid_t pid, int out, int err, Clock::time_point deadline,
     }
   }
   reap(pid, deadline, finished);
-  close(out);
+  if (out >= 0) close(out);
   close(err);
 }
 
 }  // namespace
 
-Finished runDetachedOnFile(const std::string& path, Output output) {
+Finished runDetachedOnFile(const std::string& path, Output output,
+                           const Environment& environment) {
   Finished finished;
   int outPipe[2];
   int errPipe[2];
@@ -176,7 +185,12 @@ Finished runDetachedOnFile(const std::string& path, Output output) {
       pipe2(errPipe, O_CLOEXEC) != 0) {
     return finished;
   }
-  const pid_t pid = spawnDetached(input, output, outPipe, errPipe);
+  if (output == Output::kBrokenPipe) {
+    close(outPipe[0]);
+    outPipe[0] = -1;
+  }
+  const pid_t pid =
+      spawnDetached(input, output, outPipe, errPipe, environment);
   close(input);
   close(outPipe[1]);
   close(errPipe[1]);

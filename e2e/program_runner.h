@@ -8,9 +8,15 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 // Where the program's standard output goes.
-enum class Output { kPipe, kDevFull, kClosed };
+enum class Output {
+  kPipe,        // a pipe that the runner reads
+  kDevFull,     // every write fails: no space left
+  kClosed,      // no standard output at all
+  kBrokenPipe,  // a pipe whose reader has already gone
+};
 
 struct Finished {
   bool exited = false;    // ended by exit; exitStatus is valid
@@ -21,13 +27,18 @@ struct Finished {
   std::string err;
 };
 
+// Settings added to the program's environment, each NAME=VALUE.
+using Environment = std::vector<std::string>;
+
 // Runs the program in a new session, so it has no controlling terminal,
 // with the given bytes on standard input.
-Finished runDetached(const std::string& input, Output output = Output::kPipe);
+Finished runDetached(const std::string& input, Output output = Output::kPipe,
+                     const Environment& environment = {});
 
 // The same with standard input redirected from a file.
 Finished runDetachedOnFile(const std::string& inputPath,
-                           Output output = Output::kPipe);
+                           Output output = Output::kPipe,
+                           const Environment& environment = {});
 
 // The program detached as above, reading standard input from a pipe that
 // the test writes, so it can be looked at while it still waits for input.

@@ -1,0 +1,94 @@
+#include "console/bill_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kSeparator =
+    "---------------------------------------------\n";
+
+std::string reportOf(const Bill& bill) {
+  std::ostringstream out;
+  printBill(out, bill);
+  return out.str();
+}
+
+TEST(BillReport, PrintsTheWorkedBill) {
+  const Bill bill{1120, 560, 168, 126,  108, 81, 350, 262.5,
+                  45,   30,  19.8, 7,   60,  2937.3};
+  EXPECT_EQ(kSeparator +
+                "Uebernachtungskosten Erwachsene ...: 1120\n"
+                "Uebernachtungskosten Kinder .......: 560\n"
+                "Fruehstueckskosten Erwachsene .....: 168\n"
+                "Fruehstueckskosten Kinder .........: 126\n"
+                "Mittagessenkosten Erwachsene ......: 108\n"
+                "Mittagessenkosten Kinder ..........: 81\n"
+                "Abendessenkosten Erwachsene .......: 350\n"
+                "Abendessenkosten Kinder ...........: 262.5\n"
+                "Kosten Minibar (Alkoholisch) ......: 45\n"
+                "Kosten Minibar (Nicht-Alkoholisch) : 30\n"
+                "Kosten Pay-TV .....................: 19.8\n"
+                "Kosten Telefon ....................: 7\n"
+                "Kosten Sonnenschirm ...............: 60\n" +
+                kSeparator +
+                "Gesamtkosten (ohne Steuer) ........: 2937.3\n"
+                "Gesamtkosten (mit Steuer) .........: 3407.27\n"
+                "Gesamtkosten (mit Rev.) ...........: 3419.6\n",
+            reportOf(bill));
+}
+
+TEST(BillReport, PrintsTheEmptyBillWithTheSurchargeLast) {
+  const std::string report = reportOf(Bill{});
+  EXPECT_EQ(18, std::count(report.begin(), report.end(), '\n'));
+  EXPECT_NE(std::string::npos,
+            report.find("Kosten Sonnenschirm ...............: 0\n" +
+                        kSeparator +
+                        "Gesamtkosten (ohne Steuer) ........: 0\n"
+                        "Gesamtkosten (mit Steuer) .........: 0\n"
+                        "Gesamtkosten (mit Rev.) ...........: 12.33\n"));
+}
+
+// Each figure is written with six significant digits, in fixed notation
+// for decimal exponents from -4 to 5 and in scientific notation otherwise.
+TEST(BillReport, WritesFiguresInTheStreamsDefaultNotation) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {480, "480"},           {262.5, "262.5"},       {19.8, "19.8"},
+      {0, "0"},               {128.33, "128.33"},     {3407.268, "3407.27"},
+      {1e6, "1e+06"},         {999999, "999999"},     {999999.5, "1e+06"},
+      {1234567.5, "1.23457e+06"}, {0.00001, "1e-05"}, {0.0001, "0.0001"},
+      {0.1, "0.1"},           {1.0 / 3, "0.333333"},  {-7.5, "-7.5"},
+      {1e300, "1e+300"},      {-0.0, "-0"},
+  };
+  for (const auto& c : cases) {
+    Bill bill;
+    bill.netTotal = c.value;
+    const std::string report = reportOf(bill);
+    EXPECT_NE(std::string::npos,
+              report.find("Gesamtkosten (ohne Steuer) ........: " +
+                          std::string(c.text) + "\n"))
+        << c.text;
+  }
+}
+
+TEST(BillReport, FlushesEveryLine) {
+  // A buffer that counts the flushes it is asked for.
+  struct CountingBuffer : std::stringbuf {
+    int syncs = 0;
+    int sync() override {
+      ++syncs;
+      return std::stringbuf::sync();
+    }
+  } buffer;
+  std::ostream out(&buffer);
+  printBill(out, Bill{});
+  EXPECT_EQ(18, buffer.syncs);
+}
+
+}  // namespace
