@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -21,9 +22,35 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kRunLimit(20000);
 
+// The command that runs the program under test: the build's own unless
+// HOTELBILL_COMMAND names another, such as a Windows build under wine.
+std::vector<std::string> programCommand() {
+  const char* command = std::getenv("HOTELBILL_COMMAND");
+  if (command == nullptr || *command == '\0') return {HOTELBILL_EXE};
+  std::vector<std::string> words;
+  std::istringstream split(command);
+  for (std::string word; split >> word;) words.push_back(word);
+  return words;
+}
+
 [[noreturn]] void execProgram() {
-  execl(HOTELBILL_EXE, HOTELBILL_EXE, static_cast<char*>(nullptr));
+  std::vector<std::string> words = programCommand();
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
   _exit(127);
+}
+
+// Windows writes CR LF where the program writes a line feed.
+void normaliseLineEnds(std::string& text) {
+  if (!windowsBuild()) return;
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    plain += text[i];
+  }
+  text = plain;
 }
 
 int millisLeft(Clock::time_point deadline) {
@@ -81,6 +108,11 @@ void readScreen(PtyRun& run, int timeoutMs) {
 }
 
 }  // namespace
+
+bool windowsBuild() {
+  const char* crlf = std::getenv("HOTELBILL_WINDOWS");
+  return crlf != nullptr && *crlf != '\0';
+}
 
 std::string scratchPath(const std::string& name) {
   const char* tmp = std::getenv("TMPDIR");
@@ -169,6 +201,8 @@ void collect(pid_t pid, int out, int err, Clock::time_point deadline,
     }
   }
   reap(pid, deadline, finished);
+  normaliseLineEnds(finished.out);
+  normaliseLineEnds(finished.err);
   if (out >= 0) close(out);
   close(err);
 }

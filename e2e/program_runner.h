@@ -27,6 +27,11 @@ struct Finished {
   std::string err;
 };
 
+// True when the program under test is a Windows build, run under wine as
+// HOTELBILL_COMMAND says; HOTELBILL_WINDOWS then asks for its CR LF line ends
+// to be read as plain line feeds.
+bool windowsBuild();
+
 // Settings added to the program's environment, each NAME=VALUE.
 using Environment = std::vector<std::string>;
 

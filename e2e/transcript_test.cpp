@@ -26,6 +26,8 @@ TEST(Transcript, MatchesTheExpectedBytes) {
       {"all_zero.answers", "all_zero.expected", {}},
       {"negative_amounts.answers", "negative_amounts.expected", {}},
       {"number_formats.answers", "number_formats.expected", {}},
+      // Plain double arithmetic would print 117.523 and 129.853 here.
+      {"extended_precision.answers", "extended_precision.expected", {}},
   };
   for (const Golden& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -93,10 +95,18 @@ TEST(Transcript, UnreadableInputEndsTheRun) {
       end.err);
 }
 
-TEST(Transcript, AReaderThatLeftEndsTheRunBySigpipe) {
+TEST(Transcript, AReaderThatLeftEndsTheRun) {
   const Finished end = runDetached(kWorked, Output::kBrokenPipe);
-  EXPECT_FALSE(end.exited);
-  EXPECT_EQ(SIGPIPE, end.signal);
+  if (!windowsBuild()) {
+    EXPECT_FALSE(end.exited);
+    EXPECT_EQ(SIGPIPE, end.signal);
+    return;
+  }
+  // Windows has no SIGPIPE: the write fails, and the failure is reported.
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(1, end.exitStatus);
+  EXPECT_EQ(0u, end.err.find("hotelbill: Fehler beim Schreiben der Ausgabe: "))
+      << end.err;
 }
 
 }  // namespace
