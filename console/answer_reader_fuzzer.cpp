@@ -1,0 +1,131 @@
+// libFuzzer target for the answer reader: splits any input into answers and
+// holds each against a second reading of the same rules, the grammar taken
+// apart piece by piece and the value as strtod and strtoll give it.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "console/answer_reader.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::string& word) {
+  std::fprintf(stderr, "answer_reader_fuzzer: %s for a word of %zu bytes\n",
+               what, word.size());
+  std::abort();
+}
+
+void check(bool holds, const char* what, const std::string& word) {
+  if (!holds) fail(what, word);
+}
+
+bool isBlank(char c) {
+  return c != '\0' && std::strchr(" \t\n\r\v\f", c) != nullptr;
+}
+
+bool allDigits(const std::string& text) {
+  return text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string withoutSign(const std::string& text) {
+  return !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1)
+                                                              : text;
+}
+
+// Optional sign, decimal digits: "[+-]?[0-9]+".
+bool isCount(const std::string& word) {
+  const std::string digits = withoutSign(word);
+  return !digits.empty() && allDigits(digits);
+}
+
+// "[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?", read as a mantissa
+// and an optional exponent split at the first e or E.
+bool isPrice(const std::string& word) {
+  const std::size_t e = word.find_first_of("eE");
+  const std::string mantissa = withoutSign(word.substr(0, e));
+  if (e != std::string::npos && !isCount(word.substr(e + 1))) return false;
+  const std::size_t point = mantissa.find('.');
+  const std::string whole = mantissa.substr(0, point);
+  const std::string fraction =
+      point == std::string::npos ? "" : mantissa.substr(point + 1);
+  return allDigits(whole) && allDigits(fraction) &&
+         whole.size() + fraction.size() > 0;
+}
+
+void checkPrice(const std::string& word) {
+  const PriceAnswer answer = parsePrice(word);
+  if (!isPrice(word)) {
+    check(answer.error == AnswerError::kMalformed, "price off the grammar",
+          word);
+    return;
+  }
+  char* end = nullptr;
+  const double expected = std::strtod(word.c_str(), &end);
+  check(end == word.c_str() + word.size(), "strtod stops early", word);
+  if (!std::isfinite(expected)) {
+    check(answer.error == AnswerError::kOutOfRange, "infinite price", word);
+    return;
+  }
+  check(answer.error == AnswerError::kNone, "valid price rejected", word);
+  check(std::memcmp(&expected, &answer.value, sizeof expected) == 0,
+        "price differs from strtod", word);
+}
+
+void checkCount(const std::string& word) {
+  const CountAnswer answer = parseCount(word);
+  if (!isCount(word)) {
+    check(answer.error == AnswerError::kMalformed, "count off the grammar",
+          word);
+    return;
+  }
+  errno = 0;
+  const long long expected = std::strtoll(word.c_str(), nullptr, 10);
+  const bool inRange = errno != ERANGE && expected >= INT32_MIN &&
+                       expected <= INT32_MAX;
+  if (!inRange) {
+    check(answer.error == AnswerError::kOutOfRange, "count out of range",
+          word);
+    return;
+  }
+  check(answer.error == AnswerError::kNone, "valid count rejected", word);
+  check(answer.value == expected, "count differs from strtoll", word);
+}
+
+void checkQuote(const std::string& word) {
+  const std::string quoted = quoteAnswer(word);
+  check(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"',
+        "quote not in quotes", word);
+  for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+    const char c = quoted[i];
+    check(c >= 0x20 && c <= 0x7e && c != '"', "unsafe byte shown", word);
+  }
+  check(quoted.size() <= 2 + 40 * 4 + 3, "quote too long", word);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  std::istringstream in(
+      std::string(reinterpret_cast<const char*>(data), size));
+  for (;;) {
+    const Word word = readWord(in);
+    if (word.end == WordEnd::kNoWord) break;
+    check(!word.text.empty() && word.text.size() <= kMaxAnswerLength,
+          "word size", word.text);
+    for (char c : word.text) check(!isBlank(c), "blank in a word", word.text);
+    if (word.end == WordEnd::kTooLong) {
+      check(word.text.size() == kMaxAnswerLength, "long word cut", word.text);
+      continue;
+    }
+    checkPrice(word.text);
+    checkCount(word.text);
+    checkQuote(word.text);
+  }
+  return 0;
+}
