@@ -119,7 +119,7 @@ void stopUntilContinued() {
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  raise(SIGTSTP);
+  kill(getpid(), SIGTSTP);  // returns once continued
   sigprocmask(SIG_BLOCK, &tstp, nullptr);
   sigaction(SIGTSTP, &watching, nullptr);
 }

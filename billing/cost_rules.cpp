@@ -1,6 +1,8 @@
 #include "billing/cost_rules.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 
 namespace {
@@ -76,8 +78,6 @@ bool billIsFinite(const Bill& bill) {
       bill.minibarNonAlcoholic, bill.payTv,            bill.telephone,
       bill.parasol,          bill.netTotal,            taxedTotal(bill),
       surchargedTotal(bill)};
-  for (const double figure : figures) {
-    if (!std::isfinite(figure)) return false;
-  }
-  return true;
+  return std::all_of(std::begin(figures), std::end(figures),
+                     [](double figure) { return std::isfinite(figure); });
 }

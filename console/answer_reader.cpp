@@ -54,10 +54,10 @@ bool isPriceText(std::string_view text) {
 
 Word readWord(std::istream& in) {
   Word word;
-  std::streambuf& input = *in.rdbuf();
   // A stream buffer reports a failed read by throwing; no more answers can
   // come from such an input, so it counts as ended.
   try {
+    std::streambuf& input = *in.rdbuf();
     int c = input.sgetc();
     while (c != Traits::eof() && isBlank(c)) {
       word.afterLineFeed = word.afterLineFeed || c == '\n';
@@ -81,8 +81,8 @@ Word readWord(std::istream& in) {
 }
 
 void discardLine(std::istream& in) {
-  std::streambuf& input = *in.rdbuf();
   try {
+    std::streambuf& input = *in.rdbuf();
     for (int c = input.sbumpc(); c != Traits::eof() && c != '\n';
          c = input.sbumpc()) {
     }

@@ -28,6 +28,12 @@ bool isBlank(char c) {
   return c != '\0' && std::strchr(" \t\n\r\v\f", c) != nullptr;
 }
 
+std::uint64_t bitsOf(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
 bool allDigits(const std::string& text) {
   return text.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -72,8 +78,8 @@ void checkPrice(const std::string& word) {
     return;
   }
   check(answer.error == AnswerError::kNone, "valid price rejected", word);
-  check(std::memcmp(&expected, &answer.value, sizeof expected) == 0,
-        "price differs from strtod", word);
+  check(bitsOf(expected) == bitsOf(answer.value), "price differs from strtod",
+        word);
 }
 
 void checkCount(const std::string& word) {

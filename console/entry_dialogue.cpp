@@ -41,9 +41,13 @@ struct Dialogue {
 
 enum class Asked { kStored, kInputFailed, kOutputFailed };
 
-PriceAnswer parse(std::string_view word, double*) { return parsePrice(word); }
-CountAnswer parse(std::string_view word, std::int32_t*) {
-  return parseCount(word);
+template <typename Field>
+auto parse(std::string_view word) {
+  if constexpr (std::is_same_v<Field, double>) {
+    return parsePrice(word);
+  } else {
+    return parseCount(word);
+  }
 }
 
 // What is wrong with a word that was read but not stored.
@@ -73,7 +77,7 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
       d.err.flush();
       return Asked::kInputFailed;
     }
-    const auto answer = parse(word.text, &field);
+    const auto answer = parse<Field>(word.text);
     if (word.end == WordEnd::kWord && answer.error == AnswerError::kNone) {
       field = answer.value;
       ++d.answered;

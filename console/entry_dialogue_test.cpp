@@ -91,7 +91,8 @@ void expectWorkedStay(const Conversation& run) {
   for (int i = 0; i < 14; ++i) EXPECT_EQ(expected[i], counts[i]) << i;
 }
 
-std::string replaceAll(std::string text, char from, const std::string& to) {
+std::string replaceAll(const std::string& text, char from,
+                       const std::string& to) {
   std::string result;
   for (char c : text) {
     if (c == from) result += to; else result += c;
