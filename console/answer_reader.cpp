@@ -1,5 +1,6 @@
 #include "console/answer_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ios>
@@ -13,9 +14,18 @@ using Traits = std::streambuf::traits_type;
 
 constexpr std::size_t kShownAnswerLength = 40;
 
+// Blank, tab, LF, VT, FF and CR, as one bit each: a run of white space costs
+// one comparison and one test per character.
+constexpr std::uint64_t kBlanks = (std::uint64_t{1} << ' ') |
+                                  (std::uint64_t{1} << '\t') |
+                                  (std::uint64_t{1} << '\n') |
+                                  (std::uint64_t{1} << '\v') |
+                                  (std::uint64_t{1} << '\f') |
+                                  (std::uint64_t{1} << '\r');
+
 bool isBlank(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
-         c == '\f';
+  return c >= 0 && c <= ' ' &&
+         (kBlanks >> static_cast<unsigned>(c) & 1u) != 0;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -50,6 +60,38 @@ bool isPriceText(std::string_view text) {
   return end == text.size();
 }
 
+// Takes the white space at the front of the input and returns the character
+// after it, which stays in the input, or eof. Sets afterLineFeed when the
+// white space held a line feed.
+int skipBlanks(std::streambuf& input, bool& afterLineFeed) {
+  constexpr std::streamsize kLargestChunk = 4096;
+  char chunk[kLargestChunk];
+  std::streamsize chunkSize = 16;  // grows while the white space goes on
+  int c = input.sgetc();           // fills the buffer if it was empty
+  while (c != Traits::eof() && isBlank(c)) {
+    // The characters the buffer holds are scanned as a block: one character
+    // at a time through the buffer's own pointer is several times slower.
+    const std::streamsize held = std::min(input.in_avail(), chunkSize);
+    if (held <= 0) {  // a buffer that shows nothing: one character at a time
+      afterLineFeed = afterLineFeed || c == '\n';
+      c = input.snextc();
+      continue;
+    }
+    input.sgetn(chunk, held);
+    std::streamsize blanks = 0;
+    while (blanks < held && isBlank(chunk[blanks])) {
+      afterLineFeed = afterLineFeed || chunk[blanks] == '\n';
+      ++blanks;
+    }
+    // What follows the white space goes back. It came out of the buffer
+    // just now, so the buffer still holds it behind its read position.
+    for (std::streamsize back = held; back > blanks; --back) input.sungetc();
+    chunkSize = std::min(chunkSize * 2, kLargestChunk);
+    c = input.sgetc();
+  }
+  return c;
+}
+
 }  // namespace
 
 Word readWord(std::istream& in) {
@@ -58,11 +100,7 @@ Word readWord(std::istream& in) {
   // come from such an input, so it counts as ended.
   try {
     std::streambuf& input = *in.rdbuf();
-    int c = input.sgetc();
-    while (c != Traits::eof() && isBlank(c)) {
-      word.afterLineFeed = word.afterLineFeed || c == '\n';
-      c = input.snextc();
-    }
+    int c = skipBlanks(input, word.afterLineFeed);
     if (c == Traits::eof()) return word;
     word.end = WordEnd::kWord;
     while (c != Traits::eof() && !isBlank(c)) {

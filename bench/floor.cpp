@@ -1,0 +1,63 @@
+// The floor for one redirected-input bill: a program that does nothing but
+// what no bill calculator can avoid. It reads 25 words and writes the same
+// bytes as hotelbill does for the worked bill, with the same flushes, but
+// parses, checks and computes nothing.
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* const kPrompts[] = {
+    "Preis pro Uebernachtung ..........: ", "Preis pro Fruehstueck ............: ",
+    "Preis pro Mittagessen ............: ", "Preis pro Abendessen .............: ",
+    "Preis pro Getraenk mit Alkohol ...: ", "Preis pro Getraenk ohne Alkohol ..: ",
+    "Preis pro Film ...................: ", "Preis pro Telefoneinheit .........: ",
+    "Preis pro Sonnenschirm-Miete .....: ", "Anzahl Erwachsene ................: ",
+    "Anzahl Kinder ....................: ", "Anzahl Uebernachtungen Erwachsene : ",
+    "Anzahl Uebernachtungen Kinder ....: ", "Anzahl Fruehstueck Erwachsene ....: ",
+    "Anzahl Fruehstueck Kinder ........: ", "Anzahl Mittagessen Erwachsene ....: ",
+    "Anzahl Mittagessen Kinder ........: ", "Anzahl Abendessen Erwachsene .....: ",
+    "Anzahl Abendessen Kinder .........: ", "Anzahl Getraenke Alkoholisch .....: ",
+    "Anzahl Getraenke Nicht-Alkoholisch: ", "Anzahl Filme .....................: ",
+    "Anzahl Telefoneinheiten ..........: ", "Anzahl Sonnenschirme .............: ",
+    "Anzahl Tage Sonnenschirm .........: ",
+};
+
+const char* const kBill[] = {
+    "---------------------------------------------",
+    "Uebernachtungskosten Erwachsene ...: 1120",
+    "Uebernachtungskosten Kinder .......: 560",
+    "Fruehstueckskosten Erwachsene .....: 168",
+    "Fruehstueckskosten Kinder .........: 126",
+    "Mittagessenkosten Erwachsene ......: 108",
+    "Mittagessenkosten Kinder ..........: 81",
+    "Abendessenkosten Erwachsene .......: 350",
+    "Abendessenkosten Kinder ...........: 262.5",
+    "Kosten Minibar (Alkoholisch) ......: 45",
+    "Kosten Minibar (Nicht-Alkoholisch) : 30",
+    "Kosten Pay-TV .....................: 19.8",
+    "Kosten Telefon ....................: 7",
+    "Kosten Sonnenschirm ...............: 60",
+    "---------------------------------------------",
+    "Gesamtkosten (ohne Steuer) ........: 2937.3",
+    "Gesamtkosten (mit Steuer) .........: 3407.27",
+    "Gesamtkosten (mit Rev.) ...........: 3419.6",
+};
+
+}  // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  std::cout << "HOTELKOSTENBERECHNUNG SOLMARINELLA: \n" << std::flush;
+  std::string word;
+  for (int i = 0; i < 25; ++i) {
+    if (i == 9 || i == 11) {
+      std::cout << "---------------------------------------------\n"
+                << std::flush;
+    }
+    std::cout << kPrompts[i] << std::flush;
+    std::cin >> word;
+  }
+  for (const char* line : kBill) std::cout << line << '\n' << std::flush;
+  return std::cout ? 0 : 1;
+}
