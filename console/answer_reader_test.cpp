@@ -154,6 +154,8 @@ TEST(ReadWord, SplitsAtEveryKindOfWhiteSpace) {
       {"\n\n\n80\t\t12\v18\f5\r", {"80", "12", "18", "5"}},
       {"12,50 x", {"12,50", "x"}},
       {std::string("a\0b c", 5), {std::string("a\0b", 3), "c"}},
+      {std::string(5000, ' ') + "80" + std::string(9000, '\t') + "12 ",
+       {"80", "12"}},
       {std::string(1000, 'x') + " y", {std::string(1000, 'x'), "y"}},
       {std::string(1001, 'x') + " y", {"long:" + std::string(1000, 'x'), "y"}},
   };
@@ -179,6 +181,18 @@ TEST(ReadWord, LeavesTheWhiteSpaceAfterAWordInTheInput) {
   EXPECT_EQ("14", third.text);
   EXPECT_FALSE(third.afterLineFeed);
   EXPECT_EQ(WordEnd::kNoWord, readWord(in).end);
+}
+
+TEST(ReadWord, NoticesALineFeedAnywhereInALongRunOfWhiteSpace) {
+  for (const std::size_t at : {0u, 15u, 16u, 100u, 4095u, 4096u, 8999u}) {
+    std::string blanks(9000, ' ');
+    blanks[at] = '\n';
+    std::istringstream in("80" + blanks + "12");
+    EXPECT_FALSE(readWord(in).afterLineFeed);
+    const Word second = readWord(in);
+    EXPECT_EQ("12", second.text);
+    EXPECT_TRUE(second.afterLineFeed) << "line feed at " << at;
+  }
 }
 
 TEST(QuoteAnswer, ShowsAtMostFortyPrintableCharacters) {
