@@ -15,10 +15,13 @@ namespace {
 
 constexpr int kFailed = 1;
 
-// The output ends with a stream that failed on the write that set errno.
+// Reports that standard output failed. REQUIRES: errno still holds the
+// reason of the write that failed.
 int outputFailed() {
+  const int reason = errno;  // before writing to standard error changes it
   std::cerr << "hotelbill: Fehler beim Schreiben der Ausgabe: "
-            << std::strerror(errno) << '\n';
+            << std::strerror(reason);
+  endLine(std::cerr);
   return kFailed;
 }
 
@@ -48,7 +51,8 @@ int main() {
   computeBill(tariff, party, usage, bill);
   if (!billIsFinite(bill)) {
     if (!atTerminal) endLine(std::cout);  // the last prompt's line
-    std::cerr << "hotelbill: Betrag ausserhalb des darstellbaren Bereichs\n";
+    std::cerr << "hotelbill: Betrag ausserhalb des darstellbaren Bereichs";
+    endLine(std::cerr);
     return kFailed;
   }
 

@@ -73,8 +73,8 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
       endLine(d.out);
       d.err << kProgram << labelOf(prompt)
             << ": Eingabe vorzeitig beendet (" << d.answered << " von "
-            << kAnswerCount << " Antworten gelesen)\n";
-      d.err.flush();
+            << kAnswerCount << " Antworten gelesen)";
+      endLine(d.err);
       return Asked::kInputFailed;
     }
     const auto answer = parse<Field>(word.text);
@@ -88,14 +88,14 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
     if (!d.atTerminal) {
       endLine(d.out);
       d.err << kProgram << labelOf(prompt) << ": ungueltige Eingabe "
-            << quoteAnswer(word.text) << ": " << why << '\n';
-      d.err.flush();
+            << quoteAnswer(word.text) << ": " << why;
+      endLine(d.err);
       return Asked::kInputFailed;
     }
     if (sameLine) endLine(d.out);
     d.err << labelOf(prompt) << ": ungueltige Eingabe "
-          << quoteAnswer(word.text) << ": " << why << kAskAgain << '\n';
-    d.err.flush();
+          << quoteAnswer(word.text) << ": " << why << kAskAgain;
+    endLine(d.err);
     discardLine(d.in);
     d.midLine = false;
   }
