@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -60,8 +61,12 @@ int millisLeft(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Collects the status of pid, killing it if it has not ended by deadline.
-void reap(pid_t pid, Clock::time_point deadline, Finished& finished) {
+// Collects the status of pid, killing it if it has not ended by deadline;
+// between looks, pause() lets a little time pass.
+void reap(pid_t pid, Clock::time_point deadline, Finished& finished,
+          const std::function<void()>& pause = [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }) {
   int status = 0;
   for (;;) {
     const pid_t got = waitpid(pid, &status, WNOHANG);
@@ -73,7 +78,7 @@ void reap(pid_t pid, Clock::time_point deadline, Finished& finished) {
       waitpid(pid, &status, 0);
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pause();
   }
   if (WIFEXITED(status)) {
     finished.exited = true;
@@ -83,6 +88,8 @@ void reap(pid_t pid, Clock::time_point deadline, Finished& finished) {
   }
 }
 
+// Writes input to a new scratch file in TMPDIR and returns its path, or ""
+// if it could not be made.
 std::string inputFile(const std::string& input) {
   const char* tmp = std::getenv("TMPDIR");
   std::string path = std::string(tmp != nullptr ? tmp : "/tmp") +
@@ -111,14 +118,8 @@ void readScreen(PtyRun& run, int timeoutMs) {
 }  // namespace
 
 bool windowsBuild() {
-  const char* crlf = std::getenv("HOTELBILL_WINDOWS");
-  return crlf != nullptr && *crlf != '\0';
-}
-
-std::string scratchPath(const std::string& name) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr ? tmp : "/tmp") + "/hotelbill-" + name +
-         "-" + std::to_string(getpid());
+  const char* windows = std::getenv("HOTELBILL_WINDOWS");
+  return windows != nullptr && *windows != '\0';
 }
 
 std::string readFixture(const std::string& name) {
@@ -373,27 +374,8 @@ void type(PtyRun& run, const std::string& keys) {
 
 Finished waitForEnd(PtyRun& run, std::chrono::milliseconds timeout) {
   Finished finished;
-  const Clock::time_point deadline = Clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    const pid_t got = waitpid(run.pid, &status, WNOHANG);
-    if (got == run.pid) {
-      if (WIFEXITED(status)) {
-        finished.exited = true;
-        finished.exitStatus = WEXITSTATUS(status);
-      } else if (WIFSIGNALED(status)) {
-        finished.signal = WTERMSIG(status);
-      }
-      break;
-    }
-    if (Clock::now() >= deadline) {
-      finished.timedOut = true;
-      kill(run.pid, SIGKILL);
-      waitpid(run.pid, &status, 0);
-      break;
-    }
-    readScreen(run, 2);
-  }
+  reap(run.pid, Clock::now() + timeout, finished,
+       [&run] { readScreen(run, 2); });
   run.pid = -1;
   readScreen(run, 0);
   finished.out = run.screen;

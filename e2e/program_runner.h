@@ -27,9 +27,9 @@ struct Finished {
   std::string err;
 };
 
-// True when the program under test is a Windows build, run under wine as
-// HOTELBILL_COMMAND says; HOTELBILL_WINDOWS then asks for its CR LF line ends
-// to be read as plain line feeds.
+// True when HOTELBILL_WINDOWS is set: the program under test, named by
+// HOTELBILL_COMMAND, is a Windows build run under wine. Its CR LF line ends
+// are then read as plain line feeds.
 bool windowsBuild();
 
 // Settings added to the program's environment, each NAME=VALUE.
@@ -68,9 +68,6 @@ long peakResidentKiB(const PipedRun& run);
 
 // Closes the program's standard input and waits for it to end.
 Finished finishPiped(PipedRun& run);
-
-// A path for a scratch file of this test process, in TMPDIR or /tmp.
-std::string scratchPath(const std::string& name);
 
 // Reads a fixture file whole.
 std::string readFixture(const std::string& name);
