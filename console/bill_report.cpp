@@ -36,13 +36,11 @@ void writeValueLine(std::ostream& out, const char* label, double value) {
 }  // namespace
 
 void printBill(std::ostream& out, const Bill& bill) {
-  out << separatorLine;
-  endLine(out);
+  writeLine(out, separatorLine);
   for (const CostLine& line : kCostLines) {
     writeValueLine(out, line.label, bill.*line.cost);
   }
-  out << separatorLine;
-  endLine(out);
+  writeLine(out, separatorLine);
   writeValueLine(out, "Gesamtkosten (ohne Steuer) ........: ", bill.netTotal);
   writeValueLine(out, "Gesamtkosten (mit Steuer) .........: ", taxedTotal(bill));
   writeValueLine(out, "Gesamtkosten (mit Rev.) ...........: ",

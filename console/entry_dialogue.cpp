@@ -84,18 +84,15 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
       return Asked::kStored;
     }
 
-    const std::string_view why = complaint<Field>(word, answer.error);
-    if (!d.atTerminal) {
-      endLine(d.out);
-      d.err << kProgram << labelOf(prompt) << ": ungueltige Eingabe "
-            << quoteAnswer(word.text) << ": " << why;
-      endLine(d.err);
-      return Asked::kInputFailed;
-    }
-    if (sameLine) endLine(d.out);
-    d.err << labelOf(prompt) << ": ungueltige Eingabe "
-          << quoteAnswer(word.text) << ": " << why << kAskAgain;
+    // With redirected input the last prompt's line is always open; at a
+    // terminal only when the answer came from the line already typed.
+    if (!d.atTerminal || sameLine) endLine(d.out);
+    d.err << (d.atTerminal ? "" : kProgram) << labelOf(prompt)
+          << ": ungueltige Eingabe " << quoteAnswer(word.text) << ": "
+          << complaint<Field>(word, answer.error)
+          << (d.atTerminal ? kAskAgain : "");
     endLine(d.err);
+    if (!d.atTerminal) return Asked::kInputFailed;
     discardLine(d.in);
     d.midLine = false;
   }
@@ -116,11 +113,6 @@ Asked askAll(Dialogue& d, const Question<Field> (&questions)[N]) {
   return Asked::kStored;
 }
 
-bool writeLine(Dialogue& d, std::string_view text) {
-  d.out << text;
-  endLine(d.out);
-  return static_cast<bool>(d.out);
-}
 
 DialogueEnd endOf(Asked asked) {
   return asked == Asked::kOutputFailed ? DialogueEnd::kOutputFailed
@@ -166,11 +158,11 @@ DialogueEnd runEntryDialogue(std::istream& in, std::ostream& out,
       {"Anzahl Tage Sonnenschirm .........: ", usage.parasolDays},
   };
 
-  if (!writeLine(d, kTitle)) return DialogueEnd::kOutputFailed;
+  if (!writeLine(d.out, kTitle)) return DialogueEnd::kOutputFailed;
   if (const Asked a = askAll(d, prices); a != Asked::kStored) return endOf(a);
-  if (!writeLine(d, separatorLine)) return DialogueEnd::kOutputFailed;
+  if (!writeLine(d.out, separatorLine)) return DialogueEnd::kOutputFailed;
   if (const Asked a = askAll(d, heads); a != Asked::kStored) return endOf(a);
-  if (!writeLine(d, separatorLine)) return DialogueEnd::kOutputFailed;
+  if (!writeLine(d.out, separatorLine)) return DialogueEnd::kOutputFailed;
   if (const Asked a = askAll(d, counts); a != Asked::kStored) return endOf(a);
   return DialogueEnd::kComplete;
 }

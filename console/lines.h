@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string_view>
 
 // Sets the groups of the dialogue and the report apart.
 inline constexpr char separatorLine[] =
@@ -11,4 +12,11 @@ inline constexpr char separatorLine[] =
 inline void endLine(std::ostream& out) {
   out << '\n';
   out.flush();
+}
+
+// Writes text as a whole line; returns false once out has failed.
+inline bool writeLine(std::ostream& out, std::string_view text) {
+  out << text;
+  endLine(out);
+  return static_cast<bool>(out);
 }
