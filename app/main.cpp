@@ -1,35 +1,41 @@
 // hotelbill: asks for a hotel's prices and a party's stay, prints the bill
 // and waits for a key.
-#include <cerrno>
 #include <cstring>
-#include <iostream>
+#include <istream>
+#include <ostream>
 
 #include "app/terminal.h"
 #include "billing/cost_rules.h"
 #include "billing/stay_records.h"
 #include "console/bill_report.h"
+#include "console/descriptor_buffers.h"
 #include "console/entry_dialogue.h"
 #include "console/lines.h"
 
 namespace {
 
 constexpr int kFailed = 1;
+constexpr char kCannotRead[] = "Fehler beim Lesen der Eingabe";
+constexpr char kCannotWrite[] = "Fehler beim Schreiben der Ausgabe";
 
-// Reports that standard output failed. REQUIRES: errno still holds the
-// reason of the write that failed.
-int outputFailed() {
-  const int reason = errno;  // before writing to standard error changes it
-  std::cerr << "hotelbill: Fehler beim Schreiben der Ausgabe: "
-            << std::strerror(reason);
-  endLine(std::cerr);
+// Says on err that the run failed, and why; returns the exit status.
+int failed(std::ostream& err, const char* what, int reason) {
+  err << "hotelbill: " << what << ": " << std::strerror(reason);
+  endLine(err);
   return kFailed;
 }
 
 }  // namespace
 
 int main() {
-  // Standard input and output buffered on their own, without stdio.
-  std::ios::sync_with_stdio(false);
+  // The three standard descriptors through buffers of our own, which wait
+  // on a descriptor that is not ready rather than take it for failed.
+  InputBuffer input(0);
+  OutputBuffer output(1);
+  OutputBuffer errors(2);
+  std::istream in(&input);
+  std::ostream out(&output);
+  std::ostream err(&errors);
   const bool atTerminal = standardInputIsTerminal();
 
   Tariff tariff;
@@ -37,28 +43,27 @@ int main() {
   Usage usage;
   Bill bill;
 
-  errno = 0;
-  switch (runEntryDialogue(std::cin, std::cout, std::cerr, atTerminal, tariff,
-                           party, usage)) {
+  switch (runEntryDialogue(in, out, err, atTerminal, tariff, party, usage)) {
     case DialogueEnd::kComplete:
       break;
     case DialogueEnd::kInputFailed:
       return kFailed;
+    case DialogueEnd::kReadFailed:
+      return failed(err, kCannotRead, input.readError());
     case DialogueEnd::kOutputFailed:
-      return outputFailed();
+      return failed(err, kCannotWrite, output.writeError());
   }
 
   computeBill(tariff, party, usage, bill);
   if (!billIsFinite(bill)) {
-    if (!atTerminal) endLine(std::cout);  // the last prompt's line
-    std::cerr << "hotelbill: Betrag ausserhalb des darstellbaren Bereichs";
-    endLine(std::cerr);
+    if (!atTerminal) endLine(out);  // the last prompt's line
+    err << "hotelbill: Betrag ausserhalb des darstellbaren Bereichs";
+    endLine(err);
     return kFailed;
   }
 
-  errno = 0;
-  printBill(std::cout, bill);
-  if (!std::cout) return outputFailed();
+  printBill(out, bill);
+  if (!out) return failed(err, kCannotWrite, output.writeError());
 
   waitForKey();
   return 0;

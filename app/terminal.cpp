@@ -26,102 +26,189 @@ void waitForKey() {
 #else
 
 #include <fcntl.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
-#include <iterator>
 
 bool standardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
 namespace {
 
-// Signals that may arrive while the terminal is in key mode. The handler only
-// records them; restoring the terminal happens in normal code.
-constexpr int kWatchedSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
-constexpr std::size_t kWatchedCount = std::size(kWatchedSignals);
+// How the key wait meets signals:
+// - Each signal whose default action ends the process is caught while the
+//   terminal is in key mode; the terminal is restored, then the signal ends
+//   the process as it would have.
+// - A stop signal (Ctrl-Z, or the terminal's SIGTTIN and SIGTTOU for a job
+//   in the background) restores the terminal, stops the process, and once
+//   it is continued the wait starts over from the terminal's modes then.
+// - A SIGCONT that comes before the process has stopped cancels the stop,
+//   as the kernel cancels a stop signal still pending.
+// - A signal the caller ignored stays ignored.
+// The handler only records; all else happens in normal code. No signal is
+// ever blocked while the process may stop or wait for the terminal, so
+// `kill %1` on a stopped wait ends it as soon as it is continued.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
+    SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-volatile std::sig_atomic_t caughtSignal = 0;
+volatile std::sig_atomic_t endingSignal = 0;
+volatile std::sig_atomic_t stopSignal = 0;  // not yet cancelled by SIGCONT
+volatile std::sig_atomic_t continued = 0;
 
-extern "C" void recordSignal(int signal) { caughtSignal = signal; }
+bool isStopSignal(int signal) {
+  return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
+}
 
-// The watched signals are blocked except while waiting in pselect, so one
-// that arrives can never be missed between checking for it and waiting.
+extern "C" void recordSignal(int signal) {
+  if (signal == SIGCONT) {
+    stopSignal = 0;
+    continued = 1;
+  } else if (isStopSignal(signal)) {
+    stopSignal = signal;
+  } else {
+    endingSignal = signal;
+  }
+}
+
 struct SignalWatch {
-  sigset_t maskBefore;
-  struct sigaction before[kWatchedCount];
+  sigset_t watched;            // the signals caught
+  struct sigaction recording;  // how they are caught
+  struct sigaction before[NSIG];
 };
 
-void startWatch(SignalWatch& watch) {
-  sigset_t watched;
-  sigemptyset(&watched);
-  for (int signal : kWatchedSignals) sigaddset(&watched, signal);
-  sigprocmask(SIG_BLOCK, &watched, &watch.maskBefore);
+void watch(SignalWatch& w, int signal) {
+  sigaction(signal, nullptr, &w.before[signal]);
+  // SIGCONT continues the process whatever its action; only its handler is
+  // ours.
+  if (w.before[signal].sa_handler == SIG_IGN && signal != SIGCONT) return;
+  sigaction(signal, &w.recording, nullptr);
+  sigaddset(&w.watched, signal);
+}
 
-  struct sigaction record {};
-  record.sa_handler = recordSignal;
-  sigemptyset(&record.sa_mask);
-  for (std::size_t i = 0; i < kWatchedCount; ++i) {
-    sigaction(kWatchedSignals[i], nullptr, &watch.before[i]);
-    // A signal the caller chose to ignore stays ignored.
-    if (watch.before[i].sa_handler != SIG_IGN) {
-      sigaction(kWatchedSignals[i], &record, nullptr);
+void startWatch(SignalWatch& w) {
+  endingSignal = stopSignal = continued = 0;
+  sigemptyset(&w.watched);
+  // Handlers do not interrupt each other. No SA_RESTART: a signal must end
+  // the wait, and a key-mode change from the background that raised
+  // SIGTTOU must not be retried.
+  w.recording = {};
+  w.recording.sa_handler = recordSignal;
+  sigemptyset(&w.recording.sa_mask);
+  for (int signal : kEndingSignals) sigaddset(&w.recording.sa_mask, signal);
+  for (int signal : kStopSignals) sigaddset(&w.recording.sa_mask, signal);
+  sigaddset(&w.recording.sa_mask, SIGCONT);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    sigaddset(&w.recording.sa_mask, signal);
+  }
+
+  for (int signal : kEndingSignals) watch(w, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) watch(w, signal);
+  for (int signal : kStopSignals) watch(w, signal);
+  watch(w, SIGCONT);
+}
+
+void endWatch(const SignalWatch& w) {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&w.watched, signal) == 1) {
+      sigaction(signal, &w.before[signal], nullptr);
     }
   }
 }
 
-void endWatch(const SignalWatch& watch) {
-  for (std::size_t i = 0; i < kWatchedCount; ++i) {
-    sigaction(kWatchedSignals[i], &watch.before[i], nullptr);
-  }
-  sigprocmask(SIG_SETMASK, &watch.maskBefore, nullptr);
-}
-
-void setModes(int tty, int when, const termios& modes) {
-  while (tcsetattr(tty, when, &modes) != 0 && errno == EINTR) {
-  }
-}
+bool signalled() { return endingSignal != 0 || stopSignal != 0 || continued; }
 
 enum class WaitEnd { kKey, kNoMoreKeys, kSignal };
 
-WaitEnd readOneKey(int tty, const sigset_t& waitMask) {
+WaitEnd readOneKey(int tty, const SignalWatch& w) {
   for (;;) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(tty, &readable);
-    if (pselect(tty + 1, &readable, nullptr, nullptr, nullptr, &waitMask) <
-        0) {
-      if (errno != EINTR) return WaitEnd::kNoMoreKeys;
-      if (caughtSignal != 0) return WaitEnd::kSignal;
-      continue;
+    // Blocked from the look at what was caught until ppoll lets the signals
+    // in again, so none can arrive unnoticed in between.
+    sigset_t open;
+    sigprocmask(SIG_BLOCK, &w.watched, &open);
+    int ready = -1;
+    int error = EINTR;
+    if (!signalled()) {
+      pollfd key{tty, POLLIN, 0};
+      ready = ppoll(&key, 1, nullptr, &open);
+      error = errno;
     }
+    sigprocmask(SIG_SETMASK, &open, nullptr);
+    if (ready < 0) return error == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
+
     unsigned char key;
     const ssize_t got = read(tty, &key, 1);
     if (got == 1) return WaitEnd::kKey;
     // End of file or an error: a hung-up terminal will never send a key.
-    if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      return WaitEnd::kNoMoreKeys;
-    }
+    if (got == 0) return WaitEnd::kNoMoreKeys;
+    if (errno == EINTR) return WaitEnd::kSignal;
+    if (errno != EAGAIN) return WaitEnd::kNoMoreKeys;
   }
 }
 
-// Stops the process as Ctrl-Z would have, and returns once it is continued.
-void stopUntilContinued() {
+// Puts the saved modes back; with flushInput, also drops what is still
+// typed, such as the rest of a multi-byte key, so none of it reaches
+// whatever reads the terminal next. SIGTTOU is blocked meanwhile: once the
+// shell has taken the terminal back, a restore from the background would
+// otherwise stop the process half-way, leaving the shell a terminal without
+// echo.
+void restoreModes(int tty, const termios& saved, bool flushInput) {
+  sigset_t ttou;
+  sigset_t before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  int when = flushInput ? TCSAFLUSH : TCSANOW;
+  while (tcsetattr(tty, when, &saved) != 0 && errno == EINTR) {
+    // TCSAFLUSH first waits for the output to drain; a signal that ends
+    // the process does not wait for that.
+    if (endingSignal != 0) when = TCSANOW;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Waits for one key with the terminal in key mode, then restores saved.
+WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w) {
+  termios keyMode = saved;
+  keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keyMode.c_cc[VMIN] = 1;
+  keyMode.c_cc[VTIME] = 0;
+  // From the background this raises SIGTTOU, which is recorded: the wait
+  // then stops like any job until it is brought to the foreground. An
+  // orphaned job in the background gets EIO instead: nobody can ever bring
+  // it to the foreground, so no key can come.
+  if (tcsetattr(tty, TCSANOW, &keyMode) != 0) {
+    return errno == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
+  }
+  const WaitEnd end = readOneKey(tty, w);
+  restoreModes(tty, saved, end == WaitEnd::kKey);
+  return end;
+}
+
+// Stops the process by the stop signal it was sent, and returns once it is
+// continued; at once when a SIGCONT has cancelled the stop meanwhile, or
+// when the process group is orphaned and so cannot be stopped.
+void stopUntilContinued(const SignalWatch& w) {
+  const int signal = stopSignal;
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
-  struct sigaction watching;
-  sigaction(SIGTSTP, &byDefault, &watching);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  kill(getpid(), SIGTSTP);  // returns once continued
-  sigprocmask(SIG_BLOCK, &tstp, nullptr);
-  sigaction(SIGTSTP, &watching, nullptr);
+  sigaction(signal, &byDefault, nullptr);
+  if (stopSignal == signal) {
+    stopSignal = 0;
+    kill(getpid(), signal);
+  }
+  sigaction(signal, &w.recording, nullptr);
 }
 
 }  // namespace
@@ -131,39 +218,22 @@ void waitForKey() {
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return;  // no console: nobody can press a key
 
-  SignalWatch watch;
-  startWatch(watch);
-  caughtSignal = 0;
-
-  for (;;) {
+  SignalWatch w;
+  startWatch(w);
+  while (endingSignal == 0) {
+    continued = 0;
     termios saved;
     if (tcgetattr(tty, &saved) != 0) break;
-    termios keyMode = saved;
-    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    keyMode.c_cc[VMIN] = 1;
-    keyMode.c_cc[VTIME] = 0;
-    setModes(tty, TCSANOW, keyMode);
-
-    const WaitEnd end = readOneKey(tty, watch.maskBefore);
-
-    // TCSAFLUSH drops the rest of a multi-byte key and any typeahead, so none
-    // of it reaches whatever reads the terminal next.
-    setModes(tty, TCSAFLUSH, saved);
-
-    if (end == WaitEnd::kSignal && caughtSignal == SIGTSTP) {
-      caughtSignal = 0;
-      stopUntilContinued();
-      continue;  // wait again, in key mode again
-    }
-    break;
+    if (waitInKeyMode(tty, saved, w) != WaitEnd::kSignal) break;
+    if (stopSignal != 0 && endingSignal == 0) stopUntilContinued(w);
+    // Stopped and continued, or continued: the shell may have changed the
+    // terminal meanwhile, so start over from its modes as they are now.
   }
-
   close(tty);
-  const int ending = caughtSignal;
-  endWatch(watch);
+  endWatch(w);
   // The terminal is as it was: now let the signal end the process as it
   // would have without us.
-  if (ending != 0) raise(ending);
+  if (endingSignal != 0) raise(endingSignal);
 }
 
 #endif

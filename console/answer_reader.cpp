@@ -8,6 +8,8 @@
 #include <limits>
 #include <streambuf>
 
+#include "console/descriptor_buffers.h"
+
 namespace {
 
 using Traits = std::streambuf::traits_type;
@@ -60,72 +62,97 @@ bool isPriceText(std::string_view text) {
   return end == text.size();
 }
 
-// Takes the white space at the front of the input and returns the character
-// after it, which stays in the input, or eof. Sets afterLineFeed when the
-// white space held a line feed.
-int skipBlanks(std::streambuf& input, bool& afterLineFeed) {
-  constexpr std::streamsize kLargestChunk = 4096;
-  char chunk[kLargestChunk];
-  std::streamsize chunkSize = 16;  // grows while the white space goes on
-  int c = input.sgetc();           // fills the buffer if it was empty
-  while (c != Traits::eof() && isBlank(c)) {
-    // The characters the buffer holds are scanned as a block: one character
-    // at a time through the buffer's own pointer is several times slower.
-    const std::streamsize held = std::min(input.in_avail(), chunkSize);
-    if (held <= 0) {  // a buffer that shows nothing: one character at a time
-      afterLineFeed = afterLineFeed || c == '\n';
-      c = input.snextc();
-      continue;
-    }
-    input.sgetn(chunk, held);
-    std::streamsize blanks = 0;
-    while (blanks < held && isBlank(chunk[blanks])) {
-      afterLineFeed = afterLineFeed || chunk[blanks] == '\n';
-      ++blanks;
-    }
-    // What follows the white space goes back. It came out of the buffer
-    // just now, so the buffer still holds it behind its read position.
-    for (std::streamsize back = held; back > blanks; --back) input.sungetc();
-    chunkSize = std::min(chunkSize * 2, kLargestChunk);
-    c = input.sgetc();
+// The input as blocks of unread bytes: the program's own buffer shows all it
+// holds at once; any other stream buffer one byte at a time.
+struct Input {
+  std::streambuf& buffer;
+  InputBuffer* own;
+  char byte = 0;
+};
+
+Input inputOf(std::istream& in) {
+  std::streambuf& buffer = *in.rdbuf();
+  return {buffer, dynamic_cast<InputBuffer*>(&buffer)};
+}
+
+// The next unread bytes; empty once the input has ended or failed.
+std::string_view unread(Input& input) {
+  if (input.own != nullptr) return input.own->unread();
+  const int c = input.buffer.sgetc();
+  if (c == Traits::eof()) return {};
+  input.byte = Traits::to_char_type(c);
+  return {&input.byte, 1};
+}
+
+// Takes the first count bytes of what unread() returned last.
+void take(Input& input, std::size_t count) {
+  if (input.own != nullptr) {
+    input.own->take(count);
+  } else if (count != 0) {
+    input.buffer.sbumpc();
   }
-  return c;
+}
+
+bool failed(const Input& input) {
+  return input.own != nullptr && input.own->readError() != 0;
+}
+
+// The length of the run of white space (or, with blanks false, of anything
+// else) that bytes start with.
+std::size_t runLength(std::string_view bytes, bool blanks) {
+  std::size_t i = 0;
+  while (i < bytes.size() &&
+         isBlank(static_cast<unsigned char>(bytes[i])) == blanks) {
+    ++i;
+  }
+  return i;
 }
 
 }  // namespace
 
 Word readWord(std::istream& in) {
   Word word;
-  // A stream buffer reports a failed read by throwing; no more answers can
-  // come from such an input, so it counts as ended.
-  try {
-    std::streambuf& input = *in.rdbuf();
-    int c = skipBlanks(input, word.afterLineFeed);
-    if (c == Traits::eof()) return word;
-    word.end = WordEnd::kWord;
-    while (c != Traits::eof() && !isBlank(c)) {
-      if (word.text.size() < kMaxAnswerLength) {
-        word.text.push_back(static_cast<char>(c));
-      } else {
-        word.end = WordEnd::kTooLong;
-      }
-      c = input.snextc();
+  Input input = inputOf(in);
+  for (;;) {
+    const std::string_view bytes = unread(input);
+    if (bytes.empty()) {
+      word.end = failed(input) ? WordEnd::kReadFailed : WordEnd::kNoWord;
+      return word;
     }
-  } catch (const std::ios_base::failure&) {
-    word.end = WordEnd::kNoWord;
-    in.setstate(std::ios_base::badbit);
+    const std::size_t blanks = runLength(bytes, true);
+    if (bytes.substr(0, blanks).find('\n') != std::string_view::npos) {
+      word.afterLineFeed = true;
+    }
+    take(input, blanks);
+    if (blanks < bytes.size()) break;
   }
+  word.end = WordEnd::kWord;
+  for (;;) {
+    const std::string_view bytes = unread(input);
+    if (bytes.empty()) break;
+    const std::size_t length = runLength(bytes, false);
+    const std::size_t room = kMaxAnswerLength - word.text.size();
+    word.text.append(bytes.substr(0, std::min(length, room)));
+    if (length > room) word.end = WordEnd::kTooLong;
+    take(input, length);
+    if (length < bytes.size()) break;
+  }
+  // A word cut short by a failed read is no answer.
+  if (failed(input)) word.end = WordEnd::kReadFailed;
   return word;
 }
 
 void discardLine(std::istream& in) {
-  try {
-    std::streambuf& input = *in.rdbuf();
-    for (int c = input.sbumpc(); c != Traits::eof() && c != '\n';
-         c = input.sbumpc()) {
+  Input input = inputOf(in);
+  for (;;) {
+    const std::string_view bytes = unread(input);
+    const std::size_t lineEnd = bytes.find('\n');
+    if (lineEnd != std::string_view::npos) {
+      take(input, lineEnd + 1);
+      return;
     }
-  } catch (const std::ios_base::failure&) {
-    in.setstate(std::ios_base::badbit);
+    if (bytes.empty()) return;
+    take(input, bytes.size());
   }
 }
 

@@ -12,9 +12,10 @@
 inline constexpr std::size_t kMaxAnswerLength = 1000;
 
 enum class WordEnd {
-  kWord,     // text holds the whole word
-  kTooLong,  // text holds the word's first kMaxAnswerLength characters
-  kNoWord,   // the input ended, or could not be read, before a word began
+  kWord,        // text holds the whole word
+  kTooLong,     // text holds the word's first kMaxAnswerLength characters
+  kNoWord,      // the input ended before a word began
+  kReadFailed,  // the input could not be read; text holds nothing to use
 };
 
 struct Word {
@@ -25,7 +26,8 @@ struct Word {
 
 // Skips white space (blank, tab, LF, CR, VT, FF), then takes characters up to
 // the next white space, which stays in the input. Holds no more than
-// kMaxAnswerLength characters whatever the input.
+// kMaxAnswerLength characters whatever the input. The program's own input
+// buffer is scanned in blocks, any other stream buffer a byte at a time.
 Word readWord(std::istream& in);
 
 // Takes the input up to and including the next line feed.

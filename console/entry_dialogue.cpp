@@ -39,7 +39,7 @@ struct Dialogue {
   bool midLine = false;
 };
 
-enum class Asked { kStored, kInputFailed, kOutputFailed };
+enum class Asked { kStored, kInputFailed, kReadFailed, kOutputFailed };
 
 template <typename Field>
 auto parse(std::string_view word) {
@@ -69,6 +69,10 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
     const Word word = readWord(d.in);
     const bool sameLine = d.midLine && !word.afterLineFeed;
     d.midLine = true;
+    if (word.end == WordEnd::kReadFailed) {
+      endLine(d.out);
+      return Asked::kReadFailed;
+    }
     if (word.end == WordEnd::kNoWord) {
       endLine(d.out);
       d.err << kProgram << labelOf(prompt)
@@ -113,10 +117,15 @@ Asked askAll(Dialogue& d, const Question<Field> (&questions)[N]) {
   return Asked::kStored;
 }
 
-
 DialogueEnd endOf(Asked asked) {
-  return asked == Asked::kOutputFailed ? DialogueEnd::kOutputFailed
-                                       : DialogueEnd::kInputFailed;
+  switch (asked) {
+    case Asked::kOutputFailed:
+      return DialogueEnd::kOutputFailed;
+    case Asked::kReadFailed:
+      return DialogueEnd::kReadFailed;
+    default:
+      return DialogueEnd::kInputFailed;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ inline constexpr int kAnswerCount = 25;
 enum class DialogueEnd {
   kComplete,      // every answer was read and stored
   kInputFailed,   // an answer was invalid or missing; err says which
+  kReadFailed,    // the input could not be read; nothing was said on err
   kOutputFailed,  // a prompt could not be written
 };
 

@@ -85,14 +85,17 @@ TEST(Transcript, FailsWithAMessageAndNoBill) {
   }
 }
 
-TEST(Transcript, UnreadableInputEndsTheRun) {
+TEST(Transcript, UnreadableInputEndsTheRunWithTheReason) {
   const Finished end = runDetachedOnFile("/");  // reading a folder fails
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(1, end.exitStatus);
-  EXPECT_EQ(
-      "hotelbill: Preis pro Uebernachtung: Eingabe vorzeitig beendet "
-      "(0 von 25 Antworten gelesen)\n",
-      end.err);
+  EXPECT_EQ("HOTELKOSTENBERECHNUNG SOLMARINELLA: \n"
+            "Preis pro Uebernachtung ..........: \n",
+            end.out);
+  const std::string reason = windowsBuild() ? "" : "Is a directory\n";
+  EXPECT_EQ(0u, end.err.find("hotelbill: Fehler beim Lesen der Eingabe: " +
+                             reason))
+      << end.err;
 }
 
 TEST(Transcript, AReaderThatLeftEndsTheRun) {
