@@ -19,6 +19,11 @@ class InputBuffer : public std::streambuf {
  public:
   static constexpr std::size_t kSize = std::size_t{64} << 10;
 
+  InputBuffer(const InputBuffer&) = delete;
+  InputBuffer& operator=(const InputBuffer&) = delete;
+
+  // The bytes are left unset: only what read() has filled is ever looked at.
+  // cppcheck-suppress uninitMemberVar
   explicit InputBuffer(int descriptor) : descriptor_(descriptor) {}
 
   // The bytes read and not yet taken, reading more first when none are
@@ -51,7 +56,7 @@ class OutputBuffer : public std::streambuf {
   }
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
-  ~OutputBuffer() override { sync(); }
+  ~OutputBuffer() override { drain(); }
 
   // The errno of the write that failed, or 0 while none has.
   int writeError() const { return error_; }

@@ -2,7 +2,9 @@
 // meets it with answers that no terminal could hold.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "e2e/program_runner.h"
 
@@ -89,6 +91,41 @@ TEST(DialogueAtTerminal, CtrlDEndsTheRunWithoutABill) {
   EXPECT_EQ(std::string::npos, end.out.find("Gesamtkosten"));
   EXPECT_TRUE(modesRestored(run));
   closePty(run);
+}
+
+// A terminal that an earlier program left non-blocking: the dialogue still
+// waits for what is typed.
+TEST(DialogueAtTerminal, WaitsForTypingOnANonBlockingTerminal) {
+  PtyStart start;
+  start.nonBlocking = true;
+  PtyRun run = startOnPty(start);
+  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(stillRunning(run));
+  answerWorkedStay(run, "80");
+  EXPECT_TRUE(
+      waitForScreen(run, "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"));
+  ASSERT_TRUE(waitForKeyMode(run));
+  type(run, "k");
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_EQ(std::string::npos, end.out.find("hotelbill:")) << end.out;
+  closePty(run);
+}
+
+// Answers that come late through a non-blocking pipe are waited for, not
+// taken for the end of the input.
+TEST(DialogueFromAPipe, WaitsForLateAnswersOnANonBlockingPipe) {
+  PipedRun run = startPiped(true);
+  ASSERT_TRUE(waitForOutput(run, kFirstPrompt));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(feed(run, readFixture("worked_bill.answers")));
+  const Finished end = finishPiped(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
+  EXPECT_EQ("", end.err);
 }
 
 // Feeds `size` bytes cycling through `fill` in pieces of 1 MiB.

@@ -3,10 +3,15 @@
 // as it found it on every way out.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/program_runner.h"
 
@@ -17,7 +22,7 @@ const std::string kAnswers = std::string(FIXTURES_DIR) + "/worked_bill.answers";
 // Starts the program with the worked answers redirected from a file, so the
 // only thing read from the terminal is the closing key.
 PtyRun startWaitingForKey() {
-  PtyRun run = startOnPty(kAnswers);
+  PtyRun run = startOnPty({kAnswers});
   EXPECT_GE(run.pid, 0);
   EXPECT_TRUE(waitForKeyMode(run));
   return run;
@@ -45,22 +50,34 @@ TEST(KeyWait, DoesNotEndBeforeAKeyAndDoesNotEchoIt) {
 }
 
 struct EndCase {
-  const char* name;
+  std::string name;
   std::function<void(PtyRun&)> act;
   int signal;  // 0: the program exits with status 0
 };
 
+std::function<void(PtyRun&)> send(int signal) {
+  return [signal](PtyRun& r) { kill(r.pid, signal); };
+}
+
 TEST(KeyWait, RestoresTheTerminalOnEveryWayOut) {
-  const EndCase cases[] = {
+  std::vector<EndCase> cases = {
       {"plain key", [](PtyRun& r) { type(r, "x"); }, 0},
       // The rest of the escape sequence must not be left for the shell.
       {"arrow key", [](PtyRun& r) { type(r, "\x1b[A"); }, 0},
       {"function key", [](PtyRun& r) { type(r, "\x1b[15~"); }, 0},
       {"Ctrl-C", [](PtyRun& r) { type(r, "\x03"); }, SIGINT},
       {"Ctrl-\\", [](PtyRun& r) { type(r, "\x1c"); }, SIGQUIT},
-      {"SIGTERM", [](PtyRun& r) { kill(r.pid, SIGTERM); }, SIGTERM},
-      {"SIGHUP", [](PtyRun& r) { kill(r.pid, SIGHUP); }, SIGHUP},
   };
+  // Every signal that ends a process by default and can be caught.
+  const std::vector<int> ending = {
+      SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGALRM,  SIGUSR1,
+      SIGUSR2, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ,
+      SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+  std::transform(ending.begin(), ending.end(), std::back_inserter(cases),
+                 [](int signal) {
+                   return EndCase{"kill -" + std::to_string(signal),
+                                  send(signal), signal};
+                 });
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
     PtyRun run = startWaitingForKey();
@@ -77,6 +94,42 @@ TEST(KeyWait, RestoresTheTerminalOnEveryWayOut) {
     EXPECT_EQ("", pendingInput(run));
     closePty(run);
   }
+}
+
+// As after nohup: the program leaves an ignored signal ignored.
+TEST(KeyWait, KeepsWaitingThroughASignalTheCallerIgnored) {
+  PtyStart start{kAnswers};
+  start.ignoredSignal = SIGHUP;
+  PtyRun run = startOnPty(start);
+  ASSERT_TRUE(waitForKeyMode(run));
+  kill(run.pid, SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(stillRunning(run));
+  type(run, "x");
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_TRUE(modesRestored(run));
+  closePty(run);
+}
+
+// A parent that leaks descriptors puts the terminal's far beyond 1024.
+TEST(KeyWait, WaitsOnADescriptorBeyond1024) {
+  rlimit open{};
+  getrlimit(RLIMIT_NOFILE, &open);
+  if (open.rlim_max < 2100) GTEST_SKIP() << "no 2100 descriptors here";
+  PtyStart start{kAnswers};
+  start.leakedDescriptors = 2000;
+  PtyRun run = startOnPty(start);
+  ASSERT_TRUE(waitForKeyMode(run));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(stillRunning(run));
+  type(run, "\x03");
+  const Finished end = waitForEnd(run);
+  EXPECT_FALSE(end.timedOut);
+  EXPECT_EQ(SIGINT, end.signal);
+  EXPECT_TRUE(modesRestored(run));
+  closePty(run);
 }
 
 // Here the program's process group has no shell to stop it for, so Ctrl-Z

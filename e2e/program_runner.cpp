@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -117,6 +120,14 @@ void readScreen(PtyRun& run, int timeoutMs) {
 
 }  // namespace
 
+std::string programCommandLine() {
+  std::string line;
+  for (const std::string& word : programCommand()) {
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return line;
+}
+
 bool windowsBuild() {
   const char* windows = std::getenv("HOTELBILL_WINDOWS");
   return windows != nullptr && *windows != '\0';
@@ -160,6 +171,7 @@ pid_t spawnDetached(int inputFd, Output output, const int (&outPipe)[2],
   switch (output) {
     case Output::kPipe:
     case Output::kBrokenPipe:
+    case Output::kFullNonBlockingPipe:
       dup2(outPipe[1], STDOUT_FILENO);
       break;
     case Output::kDevFull: {
@@ -177,9 +189,10 @@ pid_t spawnDetached(int inputFd, Output output, const int (&outPipe)[2],
 }
 
 // Reads the program's standard output and error until both end or the
-// deadline passes, then collects its status.
+// deadline passes, then collects its status. A slow reader takes 256 bytes
+// at a time, with a pause after each.
 void collect(pid_t pid, int out, int err, Clock::time_point deadline,
-             Finished& finished) {
+             Finished& finished, bool slow = false) {
   pollfd streams[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* texts[2] = {&finished.out, &finished.err};
   int open = (out >= 0 ? 1 : 0) + (err >= 0 ? 1 : 0);
@@ -193,9 +206,11 @@ void collect(pid_t pid, int out, int err, Clock::time_point deadline,
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char chunk[4096];
-      const ssize_t got = read(streams[i].fd, chunk, sizeof chunk);
+      const ssize_t got =
+          read(streams[i].fd, chunk, slow ? 256 : sizeof chunk);
       if (got > 0) {
         texts[i]->append(chunk, static_cast<std::size_t>(got));
+        if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       } else {
         streams[i].fd = -1;
         --open;
@@ -207,6 +222,20 @@ void collect(pid_t pid, int out, int err, Clock::time_point deadline,
   normaliseLineEnds(finished.err);
   if (out >= 0) close(out);
   close(err);
+}
+
+// Makes the write end of a pipe non-blocking and 4 KiB large, and fills it;
+// returns how many bytes it took.
+std::size_t fillNonBlocking(int writeEnd) {
+  fcntl(writeEnd, F_SETPIPE_SZ, 4096);
+  fcntl(writeEnd, F_SETFL, fcntl(writeEnd, F_GETFL) | O_NONBLOCK);
+  const std::string filling(4096, '#');
+  std::size_t filled = 0;
+  for (;;) {
+    const ssize_t wrote = write(writeEnd, filling.data(), filling.size());
+    if (wrote <= 0) return filled;
+    filled += static_cast<std::size_t>(wrote);
+  }
 }
 
 }  // namespace
@@ -225,17 +254,21 @@ Finished runDetachedOnFile(const std::string& path, Output output,
     close(outPipe[0]);
     outPipe[0] = -1;
   }
+  const std::size_t filled =
+      output == Output::kFullNonBlockingPipe ? fillNonBlocking(outPipe[1]) : 0;
   const pid_t pid =
       spawnDetached(input, output, outPipe, errPipe, environment);
   close(input);
   close(outPipe[1]);
   close(errPipe[1]);
   if (pid < 0) return finished;
-  collect(pid, outPipe[0], errPipe[0], Clock::now() + kRunLimit, finished);
+  collect(pid, outPipe[0], errPipe[0], Clock::now() + kRunLimit, finished,
+          filled > 0);
+  finished.out.erase(0, filled);
   return finished;
 }
 
-PipedRun startPiped() {
+PipedRun startPiped(bool nonBlocking) {
   // A program that ends early must not take the test down with it.
   signal(SIGPIPE, SIG_IGN);
   PipedRun run;
@@ -246,6 +279,7 @@ PipedRun startPiped() {
       pipe2(errPipe, O_CLOEXEC) != 0) {
     return run;
   }
+  if (nonBlocking) fcntl(inPipe[0], F_SETFL, O_NONBLOCK);
   run.pid = spawnDetached(inPipe[0], Output::kPipe, outPipe, errPipe);
   close(inPipe[0]);
   close(outPipe[1]);
@@ -303,7 +337,26 @@ Finished finishPiped(PipedRun& run) {
   return finished;
 }
 
-PtyRun startOnPty(const std::string& inputFile) {
+namespace {
+
+// Opens count descriptors that an exec'd program inherits, raising the
+// limit on open descriptors as far as needed.
+void leakDescriptors(int count) {
+  rlimit open{};
+  getrlimit(RLIMIT_NOFILE, &open);
+  const rlim_t wanted = static_cast<rlim_t>(count) + 64;
+  if (open.rlim_cur < wanted) {
+    open.rlim_cur = std::min(wanted, open.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &open);
+  }
+  for (int i = 0; i < count; ++i) fcntl(STDIN_FILENO, F_DUPFD, 3);
+}
+
+// Forks a child that runs inChild in a new session whose controlling
+// terminal is a new pseudo-terminal, on all three standard descriptors.
+// Every signal has its default action and none is blocked, as a login
+// would leave it, and a signal that dumps core leaves no file.
+PtyRun forkOnPty(const std::function<void()>& inChild) {
   PtyRun run;
   if (openpty(&run.master, &run.slave, nullptr, nullptr, nullptr) != 0) {
     return run;
@@ -316,16 +369,147 @@ PtyRun startOnPty(const std::string& inputFile) {
     dup2(run.slave, STDIN_FILENO);
     dup2(run.slave, STDOUT_FILENO);
     dup2(run.slave, STDERR_FILENO);
-    if (!inputFile.empty()) {
-      const int in = open(inputFile.c_str(), O_RDONLY);
+    close(run.master);
+    close(run.slave);
+    for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    inChild();
+    _exit(127);
+  }
+  return run;
+}
+
+}  // namespace
+
+PtyRun startOnPty(const PtyStart& start) {
+  return forkOnPty([&start] {
+    if (start.nonBlocking) {
+      fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    }
+    if (!start.inputFile.empty()) {
+      const int in = open(start.inputFile.c_str(), O_RDONLY);
       dup2(in, STDIN_FILENO);
       close(in);
     }
-    close(run.master);
-    close(run.slave);
+    if (start.ignoredSignal != 0) signal(start.ignoredSignal, SIG_IGN);
+    leakDescriptors(start.leakedDescriptors);
     execProgram();
+  });
+}
+
+PtyRun startShell(const std::string& shell) {
+  PtyRun run = forkOnPty([&shell] {
+    std::string prompt = "PS1=" + kShellPrompt;
+    char path[] = "PATH=/usr/bin:/bin";
+    char term[] = "TERM=dumb";
+    char* environment[] = {prompt.data(), path, term, nullptr};
+    if (shell == "bash") {
+      char* argv[] = {const_cast<char*>("bash"),
+                      const_cast<char*>("--norc"),
+                      const_cast<char*>("--noprofile"),
+                      const_cast<char*>("--noediting"),
+                      const_cast<char*>("-i"), nullptr};
+      execve("/bin/bash", argv, environment);
+    } else {
+      char* argv[] = {const_cast<char*>(shell.c_str()),
+                      const_cast<char*>("-i"), nullptr};
+      execve(("/bin/" + shell).c_str(), argv, environment);
+    }
+  });
+  if (run.pid > 0 && waitForPrompt(run, kShellPrompt)) {
+    tcgetattr(run.slave, &run.modesBefore);
   }
   return run;
+}
+
+bool runInShell(PtyRun& shell, const std::string& line,
+                std::chrono::milliseconds timeout) {
+  const std::size_t from = shell.screen.size();
+  type(shell, line + "\n");
+  return waitForPrompt(shell, kShellPrompt, from + line.size(), timeout);
+}
+
+namespace {
+
+// A process as /proc/PID/stat shows it.
+struct ProcessStat {
+  std::string name;
+  char state = '?';
+  long session = -1;
+};
+
+bool statOf(const std::string& pid, ProcessStat& stat) {
+  std::ifstream file("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(file, line)) return false;
+  // "pid (name) state ppid pgrp session ...": the name may hold anything.
+  const std::size_t open = line.find('(');
+  const std::size_t close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return false;
+  stat.name = line.substr(open + 1, close - open - 1);
+  std::istringstream rest(line.substr(close + 1));
+  long parent = 0;
+  long group = 0;
+  return static_cast<bool>(rest >> stat.state >> parent >> group >>
+                           stat.session);
+}
+
+struct SessionMember {
+  pid_t pid;
+  ProcessStat stat;
+};
+
+// The processes of the session that leader leads, zombies too.
+std::vector<SessionMember> sessionOf(pid_t leader) {
+  std::vector<SessionMember> members;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return members;
+  while (const dirent* entry = readdir(proc)) {
+    const std::string pid = entry->d_name;
+    ProcessStat stat;
+    if (pid.find_first_not_of("0123456789") == std::string::npos &&
+        statOf(pid, stat) && stat.session == leader) {
+      members.push_back({static_cast<pid_t>(std::stol(pid)), stat});
+    }
+  }
+  closedir(proc);
+  return members;
+}
+
+}  // namespace
+
+pid_t findInSession(const PtyRun& shell, const std::string& name,
+                    std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  do {
+    const std::vector<SessionMember> members = sessionOf(shell.pid);
+    const auto found = std::find_if(
+        members.begin(), members.end(), [&name](const SessionMember& member) {
+          return member.stat.name == name && member.stat.state != 'Z';
+        });
+    if (found != members.end()) return found->pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (Clock::now() < deadline);
+  return -1;
+}
+
+bool waitForState(pid_t pid, char state, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    ProcessStat stat;
+    if (statOf(std::to_string(pid), stat) && stat.state == state) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool processExists(pid_t pid) {
+  ProcessStat stat;
+  return statOf(std::to_string(pid), stat) && stat.state != 'Z';
 }
 
 bool waitForScreen(PtyRun& run, const std::string& text,
@@ -355,10 +539,12 @@ bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout) {
   for (;;) {
     termios now;
     if (tcgetattr(run.slave, &now) == 0 && (now.c_lflag & ICANON) == 0) {
-      // Everything before the wait has been written by now.
+      // Everything before the wait has been written by now, but the
+      // terminal hands it on to master a little later, so read until the
+      // screen has been still for a while.
       for (std::size_t seen = 0; seen != run.screen.size();) {
         seen = run.screen.size();
-        readScreen(run, 0);
+        readScreen(run, 100);
       }
       return true;
     }
@@ -419,6 +605,10 @@ std::string pendingInput(const PtyRun& run) {
 
 void closePty(PtyRun& run) {
   if (run.pid > 0) {
+    // Whatever the session still runs, such as a shell's stopped jobs.
+    for (const SessionMember& member : sessionOf(run.pid)) {
+      kill(member.pid, SIGKILL);
+    }
     kill(run.pid, SIGKILL);
     int status;
     waitpid(run.pid, &status, 0);

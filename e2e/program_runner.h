@@ -16,6 +16,9 @@ enum class Output {
   kDevFull,     // every write fails: no space left
   kClosed,      // no standard output at all
   kBrokenPipe,  // a pipe whose reader has already gone
+  // A non-blocking pipe of 4 KiB, full before the program starts, whose
+  // reader then drains it slowly; Finished::out leaves out the filling.
+  kFullNonBlockingPipe,
 };
 
 struct Finished {
@@ -31,6 +34,10 @@ struct Finished {
 // HOTELBILL_COMMAND, is a Windows build run under wine. Its CR LF line ends
 // are then read as plain line feeds.
 bool windowsBuild();
+
+// The command that runs the program under test, as a shell would be given
+// it: the build's own program unless HOTELBILL_COMMAND names another.
+std::string programCommandLine();
 
 // Settings added to the program's environment, each NAME=VALUE.
 using Environment = std::vector<std::string>;
@@ -55,7 +62,8 @@ struct PipedRun {
   std::string written;  // standard output read so far
 };
 
-PipedRun startPiped();
+// With nonBlocking, the program's end of the input pipe is O_NONBLOCK.
+PipedRun startPiped(bool nonBlocking = false);
 
 // Reads the program's standard output until it contains text.
 bool waitForOutput(PipedRun& run, const std::string& text);
@@ -83,9 +91,45 @@ struct PtyRun {
   std::string screen;  // everything read from master so far
 };
 
-// Starts the program on a new pseudo-terminal. With a non-empty inputFile,
-// standard input comes from that file instead of the terminal.
-PtyRun startOnPty(const std::string& inputFile = "");
+// How the program is started on its terminal.
+struct PtyStart {
+  std::string inputFile;       // if not empty, standard input comes from it
+  int ignoredSignal = 0;       // if not 0, set to SIG_IGN, as by nohup
+  int leakedDescriptors = 0;   // open descriptors inherited besides 0, 1, 2
+  bool nonBlocking = false;    // the terminal's descriptors are O_NONBLOCK
+};
+
+// Starts the program on a new pseudo-terminal.
+PtyRun startOnPty(const PtyStart& start = {});
+
+// Starts an interactive shell ("bash" or "dash") on a new pseudo-terminal,
+// as the session leader with job control, its prompt kShellPrompt. Bash
+// reads lines without its own line editing, so that the terminal's modes at
+// its prompt are its settled modes. modesBefore are the modes at the first
+// prompt.
+inline const std::string kShellPrompt = "hotelbill-test$ ";
+PtyRun startShell(const std::string& shell);
+
+// Types line and a line end at the shell's prompt, then waits for the
+// shell's next prompt; false on timeout.
+bool runInShell(PtyRun& shell, const std::string& line,
+                std::chrono::milliseconds timeout =
+                    std::chrono::milliseconds(20000));
+
+// The process of the shell's session whose command name is name, or -1
+// when none is found before the timeout.
+pid_t findInSession(const PtyRun& shell, const std::string& name,
+                    std::chrono::milliseconds timeout =
+                        std::chrono::milliseconds(20000));
+
+// Waits until process pid is in state ('T' stopped, 'S' sleeping, ...) as
+// /proc shows it; false on timeout.
+bool waitForState(pid_t pid, char state,
+                  std::chrono::milliseconds timeout =
+                      std::chrono::milliseconds(20000));
+
+// True while process pid exists, reaped or not (a zombie counts as gone).
+bool processExists(pid_t pid);
 
 // Reads the screen until it contains text; false on timeout.
 bool waitForScreen(PtyRun& run, const std::string& text,
@@ -99,7 +143,8 @@ bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from = 0,
                    std::chrono::milliseconds timeout =
                        std::chrono::milliseconds(5000));
 
-// Waits until the terminal is in key mode (no line editing); false on timeout.
+// Waits until the terminal is in key mode (no line editing); false on
+// timeout.
 bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout =
                                      std::chrono::milliseconds(5000));
 

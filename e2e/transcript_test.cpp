@@ -85,6 +85,16 @@ TEST(Transcript, FailsWithAMessageAndNoBill) {
   }
 }
 
+// A reader that drains a full non-blocking pipe slowly still gets it all.
+TEST(Transcript, WaitsForAFullNonBlockingOutputPipe) {
+  const Finished end = runDetached(readFixture("worked_bill.answers"),
+                                   Output::kFullNonBlockingPipe);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
+  EXPECT_EQ("", end.err);
+}
+
 TEST(Transcript, UnreadableInputEndsTheRunWithTheReason) {
   const Finished end = runDetachedOnFile("/");  // reading a folder fails
   EXPECT_TRUE(end.exited);

@@ -1,0 +1,166 @@
+// The key wait under job control, as an operator meets it: a real
+// interactive shell (dash and bash) on a pseudo-terminal of the test's own,
+// typed into. Stopped, the wait must end at once when it is killed; put
+// between the program and the shell, it must come back on fg; and the shell
+// must never be handed a terminal without echo.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "e2e/program_runner.h"
+
+namespace {
+
+const std::string kRun =
+    programCommandLine() + " < " FIXTURES_DIR "/worked_bill.answers";
+
+class JobControl : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (windowsBuild()) GTEST_SKIP() << "job control is a POSIX shell's";
+    shell_ = startShell(GetParam());
+    ASSERT_GT(shell_.pid, 0);
+    ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt)) << shell_.screen;
+  }
+  void TearDown() override { closePty(shell_); }
+
+  // Kills job 1. dash's kill, unlike bash's, does not continue a stopped
+  // job (nor a stopped sleep), so there the test continues it as well.
+  void killJob() {
+    const std::size_t from = shell_.screen.size();
+    ASSERT_TRUE(runInShell(shell_, GetParam() == "bash"
+                                       ? "kill %1"
+                                       : "kill %1; kill -CONT %1"));
+    ASSERT_TRUE(waitUntilGone(program_));
+    // The shell reports the job's end at its next prompt.
+    ASSERT_TRUE(runInShell(shell_, ":"));
+    EXPECT_NE(std::string::npos,
+              shell_.screen.find("Terminated", from))  // by SIGTERM
+        << shell_.screen.substr(from);
+  }
+
+  static bool waitUntilGone(pid_t pid) {
+    for (int i = 0; i < 2000 && processExists(pid); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return !processExists(pid);
+  }
+
+  PtyRun shell_;
+  pid_t program_ = -1;
+};
+
+TEST_P(JobControl, AWaitStoppedByCtrlZEndsOnKill) {
+  type(shell_, kRun + "\n");
+  ASSERT_TRUE(waitForKeyMode(shell_));
+  program_ = findInSession(shell_, "hotelbill");
+  ASSERT_GT(program_, 0);
+  const std::size_t from = shell_.screen.size();
+  type(shell_, "\x1a");
+  ASSERT_TRUE(waitForState(program_, 'T'));
+  ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
+  EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
+  killJob();
+  EXPECT_TRUE(modesRestored(shell_));
+}
+
+// Started in the background, the wait stops when it asks for key mode.
+TEST_P(JobControl, AWaitStoppedInTheBackgroundEndsOnKill) {
+  type(shell_, kRun + " &\n");  // its bill may follow the next prompt
+  program_ = findInSession(shell_, "hotelbill");
+  ASSERT_GT(program_, 0);
+  ASSERT_TRUE(waitForState(program_, 'T'));
+  EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
+  killJob();
+  EXPECT_TRUE(modesRestored(shell_));
+}
+
+TEST_P(JobControl, AWaitStoppedInTheBackgroundWaitsForAKeyAfterFg) {
+  type(shell_, kRun + " &\n");
+  program_ = findInSession(shell_, "hotelbill");
+  ASSERT_GT(program_, 0);
+  ASSERT_TRUE(waitForState(program_, 'T'));
+  const std::size_t from = shell_.screen.size();
+  type(shell_, "fg\n");
+  ASSERT_TRUE(waitForKeyMode(shell_));
+  type(shell_, "x");
+  ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
+  EXPECT_TRUE(modesRestored(shell_));
+  ASSERT_TRUE(runInShell(shell_, "echo \"rc=$?\""));  // fg's is the job's
+  EXPECT_NE(std::string::npos, shell_.screen.find("rc=0\r\n", from));
+}
+
+// Keeps one processor busy while it lives, so that a program at idle
+// priority on that processor runs only now and then.
+struct BusyProcessor {
+  int cpu = -1;
+  pid_t pid = -1;
+
+  BusyProcessor() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    for (std::size_t i = 0; i < CPU_SETSIZE && cpu < 0; ++i) {
+      if (CPU_ISSET(i, &allowed)) cpu = static_cast<int>(i);
+    }
+    pid = fork();
+    if (pid == 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(static_cast<std::size_t>(cpu), &one);
+      sched_setaffinity(0, sizeof one, &one);
+      alarm(120);  // never outlives the test by much
+      for (;;) {
+      }
+    }
+  }
+  BusyProcessor(const BusyProcessor&) = delete;
+  BusyProcessor& operator=(const BusyProcessor&) = delete;
+  ~BusyProcessor() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// With a shell between them, the program's shell takes the terminal back as
+// soon as its child stops, before the program has restored the modes. The
+// program runs at idle priority on a busy processor, so it is always last.
+TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
+  const BusyProcessor busy;
+  ASSERT_GT(busy.pid, 0);
+  type(shell_, "sh -c 'taskset -c " + std::to_string(busy.cpu) +
+                   " chrt -i 0 " + kRun + "; echo \"rc=$?\"'\n");
+  program_ = findInSession(shell_, "hotelbill");
+  ASSERT_GT(program_, 0);
+  ASSERT_TRUE(waitForKeyMode(shell_, std::chrono::milliseconds(30000)));
+
+  std::size_t from = shell_.screen.size();
+  type(shell_, "\x1a");
+  ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
+  ASSERT_TRUE(waitForState(program_, 'T', std::chrono::milliseconds(30000)));
+  EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
+
+  from = shell_.screen.size();
+  type(shell_, "fg\n");
+  ASSERT_TRUE(waitForKeyMode(shell_, std::chrono::milliseconds(30000)));
+  type(shell_, "x");
+  EXPECT_TRUE(waitForPrompt(shell_, kShellPrompt, from,
+                            std::chrono::milliseconds(30000)));
+  EXPECT_NE(std::string::npos, shell_.screen.find("rc=0\r\n", from))
+      << shell_.screen.substr(from);
+  EXPECT_TRUE(modesRestored(shell_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, JobControl, testing::Values("dash", "bash"),
+                         [](const testing::TestParamInfo<std::string>& shell) {
+                           return shell.param;
+                         });
+
+}  // namespace
