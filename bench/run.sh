@@ -1,80 +1,94 @@
 #!/usr/bin/env bash
-# Measures a Release build of hotelbill against what it should cost:
-#  1. one redirected-input bill against bench/floor.cpp, a program that only
-#     reads 25 words and writes the same bytes with the same flushes
-#     (wall time over alternating runs, and instructions under callgrind);
-#  2. 256 MiB of white space before the answers, against LC_ALL=C wc -w on
-#     the same file;
-#  3. peak memory for that input and for one 256 MiB answer.
-# Needs valgrind and GNU time (Debian's valgrind and time). Takes about a
-# minute; prints ratios, lower is better.
+# Measures the Release build of hotelbill against what its work should cost,
+# and prints one table:
+#  - one redirected-input bill against bench/floor.c (a static C program
+#    that reads 25 words and writes the same bytes with the same flushes)
+#    and against mawk running bench/bill.awk (the same bill from an awk
+#    script), after checking that all three write the same bytes; and its
+#    instructions under callgrind;
+#  - 256 MiB of blanks, of `yes ' '` output, of tabs and of a random mix of
+#    all six white-space characters before the answers, and one 256 MiB
+#    answer, against bench/read_loop.c (a bare loop of 64 KiB read()s) and
+#    LC_ALL=C wc -w on the same file;
+#  - hotelbill's peak resident memory on each input.
+# Times are medians of runs interleaved in one driver (bench/compare.c);
+# a ratio is the median over rounds of hotelbill's time over the other's in
+# the same round. Needs a C compiler, mawk and valgrind. BENCH_MIB (default
+# 256) sets the size of the large inputs, BENCH_RUNS (default 301) the runs
+# of one bill, BENCH_SCAN_RUNS (default 15) the runs of each large input.
+# Takes about three minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=${BENCH_RUNS:-300}
+mib=${BENCH_MIB:-256}
+runs=${BENCH_RUNS:-301}
+scan_runs=${BENCH_SCAN_RUNS:-15}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --workflow --preset release >/dev/null
 program=build/release/hotelbill
-floor="$scratch/floor"
-c++ -O3 -DNDEBUG -std=c++17 -o "$floor" bench/floor.cpp
+cc -O2 -o "$scratch/compare" bench/compare.c
+cc -O2 -static -o "$scratch/floor" bench/floor.c
+cc -O2 -static -o "$scratch/read_loop" bench/read_loop.c
 answers=e2e/fixtures/worked_bill.answers
-cmp -s <("$floor" <"$answers") <(setsid -w "$program" <"$answers") ||
-  { echo "bench: floor and hotelbill write different bytes" >&2; exit 1; }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The same bytes, or the comparison means nothing.
+setsid -w "$program" <"$answers" >"$scratch/bill"
+for other in "$scratch/floor" "mawk -f bench/bill.awk"; do
+  cmp -s "$scratch/bill" <($other <"$answers") ||
+    { echo "bench: $other writes other bytes than hotelbill" >&2; exit 1; }
+done
 
-# Seconds that one run of "$@" takes, with standard input from $input. The
-# runs are detached from any terminal, so the key wait never waits.
-seconds() {
-  local start=$EPOCHREALTIME
-  setsid -w "$@" <"$input" >/dev/null 2>&1 || true
-  echo "$EPOCHREALTIME - $start" | bc -l
+# compare prints: name, median seconds, peak KiB, median ratio to the first.
+field() { awk -v name="$1" -v column="$2" '$1 == name { print $column }' "$3"; }
+inverse() { awk -v r="$1" 'BEGIN { printf "%.2f", 1 / r }'; }
+
+"$scratch/compare" "$runs" "$answers" \
+  hotelbill "$program" -- floor "$scratch/floor" -- \
+  mawk mawk -f bench/bill.awk >"$scratch/bill.times"
+instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+  "$program" <"$answers" 2>&1 >/dev/null | awk '/Collected/ { print $NF }')
+
+make_input() {  # name, then a command that writes white space forever
+  local name=$1
+  shift
+  head -c $((mib << 20)) < <("$@" 2>/dev/null || true) >"$scratch/$name"
+  cat "$answers" >>"$scratch/$name"
 }
+# One MiB of the six white-space characters at random, over and over.
+awk 'BEGIN { srand(1); for (i = 0; i < 1048576; i++)
+  printf "%s", substr(" \t\n\r\v\f", int(rand() * 6) + 1, 1) }' >"$scratch/mix1"
+random_white_space() { while cat "$scratch/mix1"; do :; done; }
+make_input blanks tr '\0' ' ' </dev/zero
+make_input yes yes ' '
+make_input tabs tr '\0' '\t' </dev/zero
+make_input mix random_white_space
+head -c $((mib << 20)) /dev/zero | tr '\0' 7 >"$scratch/answer"
 
-# Median seconds of each command, over alternating runs.
-alternate() {
-  local count=$1 first=$2 second=$3 i
-  : >"$scratch/a"; : >"$scratch/b"
-  for ((i = 0; i < count; i++)); do
-    seconds $first >>"$scratch/a"
-    seconds $second >>"$scratch/b"
-  done
-  echo "$(median <"$scratch/a") $(median <"$scratch/b")"
-}
+printf '| input | hotelbill | static C floor | mawk | wc -w | read() loop | hotelbill against | target | peak KiB |\n'
+printf '| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n'
+t=$scratch/bill.times
+printf '| one bill, %s instructions (target at most 250000) | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.4, under 1.0 | %s |\n' \
+  "$instructions" "$(field hotelbill 2 "$t")" "$(field floor 2 "$t")" \
+  "$(field mawk 2 "$t")" "$(inverse "$(field floor 4 "$t")")" \
+  "$(inverse "$(field mawk 4 "$t")")" "$(field hotelbill 3 "$t")"
 
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" <"$input" \
-    2>&1 >/dev/null | awk '/Collected/ { print $NF }'
-}
-
-peak_kib() {
-  /usr/bin/time -f '%M' -o "$scratch/peak" setsid -w "$program" \
-    <"$1" >/dev/null 2>&1 || true
-  tail -n 1 "$scratch/peak"
-}
-
-ratio() { echo "scale=3; $1 / $2" | bc -l; }
-
-input=$answers
-read -r bill_time floor_time < <(alternate "$runs" "$program" "$floor")
-bill_instr=$(instructions "$program")
-floor_instr=$(instructions "$floor")
-
-blanks="$scratch/blanks"
-head -c $((256 << 20)) < <(yes ' ') >"$blanks"
-cat "$answers" >>"$blanks"
-input=$blanks
-read -r scan_time wc_time < <(alternate 5 "$program" "env LC_ALL=C wc -w")
-
-word="$scratch/word"
-head -c $((256 << 20)) /dev/zero | tr '\0' 7 >"$word"
-
-echo "one bill, hotelbill / floor: wall time $(ratio "$bill_time" "$floor_time")," \
-  "instructions $(ratio "$bill_instr" "$floor_instr") (target: at most 1.05)"
-echo "  $bill_time s vs $floor_time s median of $runs; $bill_instr vs $floor_instr instructions"
-echo "256 MiB of white space, hotelbill / wc -w: $(ratio "$scan_time" "$wc_time") (target: at most 1)"
-echo "  $scan_time s vs $wc_time s median of 5"
-echo "peak memory: $(peak_kib "$blanks") KiB after 256 MiB of white space," \
-  "$(peak_kib "$word") KiB for a 256 MiB answer (target: under 8192 KiB)"
+for input in blanks yes tabs mix answer; do
+  case $input in
+    blanks) what="$mib MiB of blanks" ;;
+    yes) what="$mib MiB of yes ' '" ;;
+    tabs) what="$mib MiB of tabs" ;;
+    mix) what="$mib MiB of mixed white space" ;;
+    answer) what="one $mib MiB answer" ;;
+  esac
+  t=$scratch/$input.times
+  "$scratch/compare" "$scan_runs" "$scratch/$input" \
+    hotelbill "$program" -- read "$scratch/read_loop" -- \
+    wc env LC_ALL=C wc -w >"$t"
+  printf '| %s | %s s | | | %s s | %s s | %s x read() | at most 1.7 | %s |\n' \
+    "$what" "$(field hotelbill 2 "$t")" "$(field wc 2 "$t")" \
+    "$(field read 2 "$t")" "$(inverse "$(field read 4 "$t")")" \
+    "$(field hotelbill 3 "$t")"
+done
+echo "peak memory target: at most 2048 KiB on every input"

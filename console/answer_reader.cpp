@@ -8,6 +8,7 @@
 #include <limits>
 #include <streambuf>
 
+#include "console/blank_scan.h"
 #include "console/descriptor_buffers.h"
 
 namespace {
@@ -15,20 +16,6 @@ namespace {
 using Traits = std::streambuf::traits_type;
 
 constexpr std::size_t kShownAnswerLength = 40;
-
-// Blank, tab, LF, VT, FF and CR, as one bit each: a run of white space costs
-// one comparison and one test per character.
-constexpr std::uint64_t kBlanks = (std::uint64_t{1} << ' ') |
-                                  (std::uint64_t{1} << '\t') |
-                                  (std::uint64_t{1} << '\n') |
-                                  (std::uint64_t{1} << '\v') |
-                                  (std::uint64_t{1} << '\f') |
-                                  (std::uint64_t{1} << '\r');
-
-bool isBlank(int c) {
-  return c >= 0 && c <= ' ' &&
-         (kBlanks >> static_cast<unsigned>(c) & 1u) != 0;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -97,20 +84,9 @@ bool failed(const Input& input) {
   return input.own != nullptr && input.own->readError() != 0;
 }
 
-// The length of the run of white space (or, with blanks false, of anything
-// else) that bytes start with.
-std::size_t runLength(std::string_view bytes, bool blanks) {
-  std::size_t i = 0;
-  while (i < bytes.size() &&
-         isBlank(static_cast<unsigned char>(bytes[i])) == blanks) {
-    ++i;
-  }
-  return i;
-}
-
 }  // namespace
 
-Word readWord(std::istream& in) {
+Word readWord(std::istream& in, LineFeeds lineFeeds) {
   Word word;
   Input input = inputOf(in);
   for (;;) {
@@ -119,18 +95,17 @@ Word readWord(std::istream& in) {
       word.end = failed(input) ? WordEnd::kReadFailed : WordEnd::kNoWord;
       return word;
     }
-    const std::size_t blanks = runLength(bytes, true);
-    if (bytes.substr(0, blanks).find('\n') != std::string_view::npos) {
-      word.afterLineFeed = true;
-    }
-    take(input, blanks);
-    if (blanks < bytes.size()) break;
+    const BlankRun blanks = blankRun(
+        bytes, lineFeeds == LineFeeds::kNotice && !word.afterLineFeed);
+    word.afterLineFeed = word.afterLineFeed || blanks.lineFeed;
+    take(input, blanks.length);
+    if (blanks.length < bytes.size()) break;
   }
   word.end = WordEnd::kWord;
   for (;;) {
     const std::string_view bytes = unread(input);
     if (bytes.empty()) break;
-    const std::size_t length = runLength(bytes, false);
+    const std::size_t length = wordRun(bytes);
     const std::size_t room = kMaxAnswerLength - word.text.size();
     word.text.append(bytes.substr(0, std::min(length, room)));
     if (length > room) word.end = WordEnd::kTooLong;

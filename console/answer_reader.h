@@ -21,14 +21,19 @@ enum class WordEnd {
 struct Word {
   WordEnd end = WordEnd::kNoWord;
   std::string text;
-  bool afterLineFeed = false;  // a line feed was skipped before the word
+  // A line feed was skipped before the word; looked for only when asked.
+  bool afterLineFeed = false;
 };
+
+enum class LineFeeds { kNotice, kIgnore };
 
 // Skips white space (blank, tab, LF, CR, VT, FF), then takes characters up to
 // the next white space, which stays in the input. Holds no more than
 // kMaxAnswerLength characters whatever the input. The program's own input
 // buffer is scanned in blocks, any other stream buffer a byte at a time.
-Word readWord(std::istream& in);
+// Line feeds in the skipped white space are noticed only when asked for:
+// looking for them costs time on a long run.
+Word readWord(std::istream& in, LineFeeds lineFeeds = LineFeeds::kNotice);
 
 // Takes the input up to and including the next line feed.
 void discardLine(std::istream& in);

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "console/answer_reader.h"
+#include "console/blank_scan.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ void check(bool holds, const char* what, const std::string& word) {
   if (!holds) fail(what, word);
 }
 
-bool isBlank(char c) {
+bool isWhiteSpace(char c) {
   return c != '\0' && std::strchr(" \t\n\r\v\f", c) != nullptr;
 }
 
@@ -113,18 +115,51 @@ void checkQuote(const std::string& word) {
   check(quoted.size() <= 2 + 40 * 4 + 3, "quote too long", word);
 }
 
+// The scan's twins against the definition of white space, from the first
+// starting points of the input.
+void checkScans(const std::string& bytes) {
+  for (std::size_t start = 0; start < bytes.size() && start < 64; ++start) {
+    const std::string_view rest = std::string_view(bytes).substr(start);
+    std::size_t blanks = 0;
+    bool lineFeed = false;
+    for (; blanks < rest.size() && isWhiteSpace(rest[blanks]); ++blanks) {
+      lineFeed = lineFeed || rest[blanks] == '\n';
+    }
+    std::size_t word = 0;
+    while (blanks + word < rest.size() && !isWhiteSpace(rest[blanks + word])) {
+      ++word;
+    }
+    const BlankRun portable = blankRunPortable(rest, true);
+    check(portable.length == blanks && portable.lineFeed == lineFeed,
+          "portable blank run", bytes);
+    check(blankRunPortable(rest, false).length == blanks,
+          "portable blank run ignoring line feeds", bytes);
+    check(wordRunPortable(rest.substr(blanks)) == word, "portable word run",
+          bytes);
+#ifdef __SSE2__
+    const BlankRun sse2 = blankRunSse2(rest, true);
+    check(sse2.length == blanks && sse2.lineFeed == lineFeed, "SSE2 blank run",
+          bytes);
+    check(blankRunSse2(rest, false).length == blanks,
+          "SSE2 blank run ignoring line feeds", bytes);
+    check(wordRunSse2(rest.substr(blanks)) == word, "SSE2 word run", bytes);
+#endif
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  std::istringstream in(
-      std::string(reinterpret_cast<const char*>(data), size));
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  checkScans(input);
+  std::istringstream in(input);
   for (;;) {
     const Word word = readWord(in);
     if (word.end == WordEnd::kNoWord) break;
     check(!word.text.empty() && word.text.size() <= kMaxAnswerLength,
           "word size", word.text);
-    for (char c : word.text) check(!isBlank(c), "blank in a word", word.text);
+    for (char c : word.text) check(!isWhiteSpace(c), "blank in a word", word.text);
     if (word.end == WordEnd::kTooLong) {
       check(word.text.size() == kMaxAnswerLength, "long word cut", word.text);
       continue;

@@ -66,7 +66,9 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
     d.out.flush();  // the prompt must be visible while the program waits
     if (!d.out) return Asked::kOutputFailed;
 
-    const Word word = readWord(d.in);
+    // Where the answer stood on its line matters only at a terminal.
+    const Word word = readWord(
+        d.in, d.atTerminal ? LineFeeds::kNotice : LineFeeds::kIgnore);
     const bool sameLine = d.midLine && !word.afterLineFeed;
     d.midLine = true;
     if (word.end == WordEnd::kReadFailed) {

@@ -1,13 +1,10 @@
-// The floor for one redirected-input bill: a program that does nothing but
-// what no bill calculator can avoid. It reads 25 words and writes the same
-// bytes as hotelbill does for the worked bill, with the same flushes, but
-// parses, checks and computes nothing.
-#include <iostream>
-#include <string>
+/* The floor for one redirected-input bill: a program that does nothing but
+ * what no bill calculator can avoid. It reads 25 words and writes the same
+ * bytes as hotelbill does for the worked bill, with the same 46 flushes,
+ * but parses, checks and computes nothing. Built -static with stdio only. */
+#include <stdio.h>
 
-namespace {
-
-const char* const kPrompts[] = {
+static const char *const kPrompts[] = {
     "Preis pro Uebernachtung ..........: ", "Preis pro Fruehstueck ............: ",
     "Preis pro Mittagessen ............: ", "Preis pro Abendessen .............: ",
     "Preis pro Getraenk mit Alkohol ...: ", "Preis pro Getraenk ohne Alkohol ..: ",
@@ -23,7 +20,7 @@ const char* const kPrompts[] = {
     "Anzahl Tage Sonnenschirm .........: ",
 };
 
-const char* const kBill[] = {
+static const char *const kBill[] = {
     "---------------------------------------------",
     "Uebernachtungskosten Erwachsene ...: 1120",
     "Uebernachtungskosten Kinder .......: 560",
@@ -44,20 +41,21 @@ const char* const kBill[] = {
     "Gesamtkosten (mit Rev.) ...........: 3419.6",
 };
 
-}  // namespace
+static void line(const char *text) {
+  fputs(text, stdout);
+  fputc('\n', stdout);
+  fflush(stdout);
+}
 
-int main() {
-  std::ios::sync_with_stdio(false);
-  std::cout << "HOTELKOSTENBERECHNUNG SOLMARINELLA: \n" << std::flush;
-  std::string word;
+int main(void) {
+  char word[1001];
+  line("HOTELKOSTENBERECHNUNG SOLMARINELLA: ");
   for (int i = 0; i < 25; ++i) {
-    if (i == 9 || i == 11) {
-      std::cout << "---------------------------------------------\n"
-                << std::flush;
-    }
-    std::cout << kPrompts[i] << std::flush;
-    std::cin >> word;
+    if (i == 9 || i == 11) line(kBill[0]);
+    fputs(kPrompts[i], stdout);
+    fflush(stdout);
+    if (scanf("%1000s", word) != 1) return 1;
   }
-  for (const char* line : kBill) std::cout << line << '\n' << std::flush;
-  return std::cout ? 0 : 1;
+  for (unsigned i = 0; i < sizeof kBill / sizeof *kBill; ++i) line(kBill[i]);
+  return ferror(stdout) ? 1 : 0;
 }

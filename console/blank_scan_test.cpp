@@ -1,0 +1,113 @@
+#include "console/blank_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// What white space is, said once more without the bit table.
+bool reallyBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
+
+TEST(BlankScan, KnowsExactlyTheSixWhiteSpaceBytes) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    EXPECT_EQ(reallyBlank(c), isBlank(c)) << "byte " << byte;
+    // A run of 40 of the same byte crosses two 16-byte steps.
+    const std::string run(40, c);
+    const std::size_t blanks = reallyBlank(c) ? run.size() : 0;
+    EXPECT_EQ(blanks, blankRunPortable(run, true).length) << "byte " << byte;
+    EXPECT_EQ(run.size() - blanks, wordRunPortable(run)) << "byte " << byte;
+#ifdef __SSE2__
+    EXPECT_EQ(blanks, blankRunSse2(run, true).length) << "byte " << byte;
+    EXPECT_EQ(run.size() - blanks, wordRunSse2(run)) << "byte " << byte;
+#endif
+  }
+}
+
+struct Expected {
+  std::size_t blanks;
+  bool lineFeed;
+  std::size_t word;  // the run of other bytes after the white space
+};
+
+// The run ends and line feeds, from the definition, a byte at a time.
+Expected expectedOf(std::string_view bytes) {
+  Expected e{0, false, 0};
+  while (e.blanks < bytes.size() && reallyBlank(bytes[e.blanks])) {
+    e.lineFeed = e.lineFeed || bytes[e.blanks] == '\n';
+    ++e.blanks;
+  }
+  while (e.blanks + e.word < bytes.size() &&
+         !reallyBlank(bytes[e.blanks + e.word])) {
+    ++e.word;
+  }
+  return e;
+}
+
+void expectTwinsAgree(std::string_view bytes) {
+  const Expected e = expectedOf(bytes);
+  for (const bool findLineFeed : {true, false}) {
+    SCOPED_TRACE(findLineFeed ? "finding line feeds" : "ignoring line feeds");
+    const BlankRun portable = blankRunPortable(bytes, findLineFeed);
+    EXPECT_EQ(e.blanks, portable.length);
+    EXPECT_EQ(e.lineFeed && findLineFeed, portable.lineFeed);
+#ifdef __SSE2__
+    const BlankRun sse2 = blankRunSse2(bytes, findLineFeed);
+    EXPECT_EQ(e.blanks, sse2.length);
+    EXPECT_EQ(e.lineFeed && findLineFeed, sse2.lineFeed);
+#endif
+  }
+  EXPECT_EQ(e.word, wordRunPortable(bytes.substr(e.blanks)));
+#ifdef __SSE2__
+  EXPECT_EQ(e.word, wordRunSse2(bytes.substr(e.blanks)));
+#endif
+}
+
+// Where a run ends, and a line feed stands, at every place within and
+// around the 16-byte steps, from every starting alignment.
+TEST(BlankScan, TwinsAgreeWhereverARunEnds) {
+  for (std::size_t start = 0; start < 16; ++start) {
+    for (std::size_t end = 0; end < 70; ++end) {
+      for (const std::size_t lineFeedAt : {std::string::npos, std::size_t{0},
+                                           end / 2, end ? end - 1 : 0, end}) {
+        std::string text(start, 'x');
+        text += std::string(end, ' ');
+        if (lineFeedAt != std::string::npos) {
+          if (lineFeedAt < end) text[start + lineFeedAt] = '\n';
+        }
+        text += "12\x89\xa0" + std::string(50, '7') + "\t";
+        SCOPED_TRACE("start " + std::to_string(start) + ", end " +
+                     std::to_string(end) + ", line feed " +
+                     std::to_string(lineFeedAt));
+        expectTwinsAgree(std::string_view(text).substr(start));
+        // A line feed just after the run's first other byte is not in it.
+        std::string after = text;
+        after[start + end + 1] = '\n';
+        expectTwinsAgree(std::string_view(after).substr(start));
+      }
+    }
+  }
+}
+
+TEST(BlankScan, TwinsAgreeOnRandomBytes) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(std::uniform_int_distribution<std::size_t>(0, 200)(random),
+                     ' ');
+    const bool mostlyBlank = round % 2 == 0;
+    for (char& c : text) {
+      const unsigned pick = random() % 16;
+      c = mostlyBlank && pick < 14 ? " \t\n\v\f\r  \t \n  \r "[pick]
+                                   : static_cast<char>(random() % 256);
+    }
+    expectTwinsAgree(text);
+  }
+}
+
+}  // namespace
