@@ -39,8 +39,14 @@ class JobControl : public testing::TestWithParam<std::string> {
                                        ? "kill %1"
                                        : "kill %1; kill -CONT %1"));
     ASSERT_TRUE(waitUntilGone(program_));
-    // The shell reports the job's end at its next prompt.
-    ASSERT_TRUE(runInShell(shell_, ":"));
+    // The shell reports the job's end at a prompt once it has reaped it:
+    // bash as soon as it can, dash only when it gets to look.
+    for (int i = 0; i < 100 && shell_.screen.find("Terminated", from) ==
+                                   std::string::npos;
+         ++i) {
+      ASSERT_TRUE(runInShell(shell_, ":"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_NE(std::string::npos,
               shell_.screen.find("Terminated", from))  // by SIGTERM
         << shell_.screen.substr(from);

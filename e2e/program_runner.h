@@ -128,7 +128,7 @@ bool waitForState(pid_t pid, char state,
                   std::chrono::milliseconds timeout =
                       std::chrono::milliseconds(20000));
 
-// True while process pid exists, reaped or not (a zombie counts as gone).
+// True while process pid has not ended (a zombie has).
 bool processExists(pid_t pid);
 
 // Reads the screen until it contains text; false on timeout.
