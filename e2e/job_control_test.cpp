@@ -31,25 +31,29 @@ class JobControl : public testing::TestWithParam<std::string> {
   }
   void TearDown() override { closePty(shell_); }
 
-  // Kills job 1. dash's kill, unlike bash's, does not continue a stopped
-  // job (nor a stopped sleep), so there the test continues it as well.
+  // Waits until the shell has reported a change of job 1's state after
+  // from, such as "Stopped" or "Terminated" (by SIGTERM). A shell reports
+  // a job's change at a prompt once it has noticed it, bash as soon as it
+  // can, dash only when it gets to look, so the test asks for prompts.
+  bool waitForReport(const std::string& report, std::size_t from) {
+    for (int i = 0; i < 200; ++i) {
+      if (shell_.screen.find(report, from) != std::string::npos) return true;
+      if (!runInShell(shell_, ":")) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // Kills job 1, which the shell knows is stopped. dash's kill, unlike
+  // bash's, does not continue a stopped job (nor a stopped sleep), so there
+  // the test continues it as well.
   void killJob() {
     const std::size_t from = shell_.screen.size();
     ASSERT_TRUE(runInShell(shell_, GetParam() == "bash"
                                        ? "kill %1"
                                        : "kill %1; kill -CONT %1"));
-    ASSERT_TRUE(waitUntilGone(program_));
-    // The shell reports the job's end at a prompt once it has reaped it:
-    // bash as soon as it can, dash only when it gets to look.
-    for (int i = 0; i < 100 && shell_.screen.find("Terminated", from) ==
-                                   std::string::npos;
-         ++i) {
-      ASSERT_TRUE(runInShell(shell_, ":"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_NE(std::string::npos,
-              shell_.screen.find("Terminated", from))  // by SIGTERM
-        << shell_.screen.substr(from);
+    ASSERT_TRUE(waitUntilGone(program_)) << shell_.screen;
+    EXPECT_TRUE(waitForReport("Terminated", from)) << shell_.screen;
   }
 
   static bool waitUntilGone(pid_t pid) {
@@ -72,6 +76,7 @@ TEST_P(JobControl, AWaitStoppedByCtrlZEndsOnKill) {
   type(shell_, "\x1a");
   ASSERT_TRUE(waitForState(program_, 'T'));
   ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen;
   EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
   killJob();
   EXPECT_TRUE(modesRestored(shell_));
@@ -79,10 +84,12 @@ TEST_P(JobControl, AWaitStoppedByCtrlZEndsOnKill) {
 
 // Started in the background, the wait stops when it asks for key mode.
 TEST_P(JobControl, AWaitStoppedInTheBackgroundEndsOnKill) {
+  const std::size_t from = shell_.screen.size();
   type(shell_, kRun + " &\n");  // its bill may follow the next prompt
   program_ = findInSession(shell_, "hotelbill");
   ASSERT_GT(program_, 0);
   ASSERT_TRUE(waitForState(program_, 'T'));
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen;
   EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
   killJob();
   EXPECT_TRUE(modesRestored(shell_));

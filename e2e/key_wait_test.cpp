@@ -30,11 +30,14 @@ PtyRun startWaitingForKey() {
 
 TEST(KeyWait, DoesNotEndBeforeAKeyAndDoesNotEchoIt) {
   PtyRun run = startWaitingForKey();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(stillRunning(run));
-  const std::string before = run.screen;
   const std::string lastLine =
       "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n";
+  // On a busy machine the terminal may hand the screen on late.
+  EXPECT_TRUE(waitForScreen(run, lastLine));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  waitForStillScreen(run);
+  EXPECT_TRUE(stillRunning(run));
+  const std::string before = run.screen;
   ASSERT_GE(before.size(), lastLine.size());
   EXPECT_EQ(lastLine, before.substr(before.size() - lastLine.size()))
       << "the bill is on the screen before the wait";

@@ -27,8 +27,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kRunLimit(20000);
 
-// The command that runs the program under test: the build's own unless
-// HOTELBILL_COMMAND names another, such as a Windows build under wine.
+[[noreturn]] void execCommand(std::vector<std::string> words) {
+  std::vector<char*> argv(words.size() + 1, nullptr);
+  std::transform(words.begin(), words.end(), argv.begin(),
+                 [](std::string& word) { return word.data(); });
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+// The build's own program unless HOTELBILL_COMMAND names another, such as
+// a Windows build under wine.
 std::vector<std::string> programCommand() {
   const char* command = std::getenv("HOTELBILL_COMMAND");
   if (command == nullptr || *command == '\0') return {HOTELBILL_EXE};
@@ -38,14 +48,9 @@ std::vector<std::string> programCommand() {
   return words;
 }
 
-[[noreturn]] void execProgram() {
-  std::vector<std::string> words = programCommand();
-  std::vector<char*> argv(words.size() + 1, nullptr);
-  std::transform(words.begin(), words.end(), argv.begin(),
-                 [](std::string& word) { return word.data(); });
-  execv(argv[0], argv.data());
-  _exit(127);
-}
+namespace {
+
+[[noreturn]] void execProgram() { execCommand(programCommand()); }
 
 // Windows writes CR LF where the program writes a line feed.
 void normaliseLineEnds(std::string& text) {
@@ -401,6 +406,10 @@ PtyRun startOnPty(const PtyStart& start) {
   });
 }
 
+PtyRun startCommandOnPty(const std::vector<std::string>& command) {
+  return forkOnPty([&command] { execCommand(command); });
+}
+
 PtyRun startShell(const std::string& shell) {
   PtyRun run = forkOnPty([&shell] {
     std::string prompt = "PS1=" + kShellPrompt;
@@ -534,18 +543,21 @@ bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from,
   return true;
 }
 
+void waitForStillScreen(PtyRun& run, std::chrono::milliseconds still) {
+  for (std::size_t seen = 0; seen != run.screen.size();) {
+    seen = run.screen.size();
+    readScreen(run, static_cast<int>(still.count()));
+  }
+}
+
 bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
     termios now;
     if (tcgetattr(run.slave, &now) == 0 && (now.c_lflag & ICANON) == 0) {
       // Everything before the wait has been written by now, but the
-      // terminal hands it on to master a little later, so read until the
-      // screen has been still for a while.
-      for (std::size_t seen = 0; seen != run.screen.size();) {
-        seen = run.screen.size();
-        readScreen(run, 100);
-      }
+      // terminal hands it on to master a little later.
+      waitForStillScreen(run);
       return true;
     }
     if (Clock::now() >= deadline) return false;

@@ -102,6 +102,12 @@ struct PtyStart {
 // Starts the program on a new pseudo-terminal.
 PtyRun startOnPty(const PtyStart& start = {});
 
+// Starts command (its first word a path) on a new pseudo-terminal.
+PtyRun startCommandOnPty(const std::vector<std::string>& command);
+
+// The words of the command that runs the program under test.
+std::vector<std::string> programCommand();
+
 // Starts an interactive shell ("bash" or "dash") on a new pseudo-terminal,
 // as the session leader with job control, its prompt kShellPrompt. Bash
 // reads lines without its own line editing, so that the terminal's modes at
@@ -142,6 +148,10 @@ bool waitForScreen(PtyRun& run, const std::string& text,
 bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from = 0,
                    std::chrono::milliseconds timeout =
                        std::chrono::milliseconds(5000));
+
+// Reads the screen until nothing new has come for a while.
+void waitForStillScreen(PtyRun& run, std::chrono::milliseconds still =
+                                         std::chrono::milliseconds(100));
 
 // Waits until the terminal is in key mode (no line editing); false on
 // timeout.
