@@ -96,6 +96,15 @@ void watch(SignalWatch& w, int signal) {
   sigaddset(&w.watched, signal);
 }
 
+// Calls use with every signal the wait handles.
+template <typename Use>
+void forEachHandled(Use use) {
+  for (int signal : kEndingSignals) use(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) use(signal);
+  for (int signal : kStopSignals) use(signal);
+  use(SIGCONT);
+}
+
 void startWatch(SignalWatch& w) {
   endingSignal = stopSignal = continued = 0;
   sigemptyset(&w.watched);
@@ -105,17 +114,8 @@ void startWatch(SignalWatch& w) {
   w.recording = {};
   w.recording.sa_handler = recordSignal;
   sigemptyset(&w.recording.sa_mask);
-  for (int signal : kEndingSignals) sigaddset(&w.recording.sa_mask, signal);
-  for (int signal : kStopSignals) sigaddset(&w.recording.sa_mask, signal);
-  sigaddset(&w.recording.sa_mask, SIGCONT);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    sigaddset(&w.recording.sa_mask, signal);
-  }
-
-  for (int signal : kEndingSignals) watch(w, signal);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) watch(w, signal);
-  for (int signal : kStopSignals) watch(w, signal);
-  watch(w, SIGCONT);
+  forEachHandled([&w](int signal) { sigaddset(&w.recording.sa_mask, signal); });
+  forEachHandled([&w](int signal) { watch(w, signal); });
 }
 
 void endWatch(const SignalWatch& w) {
@@ -134,17 +134,19 @@ WaitEnd readOneKey(int tty, const SignalWatch& w) {
   for (;;) {
     // Blocked from the look at what was caught until ppoll lets the signals
     // in again, so none can arrive unnoticed in between.
-    sigset_t open;
-    sigprocmask(SIG_BLOCK, &w.watched, &open);
+    sigset_t unblocked;
+    sigprocmask(SIG_BLOCK, &w.watched, &unblocked);
     int ready = -1;
     int error = EINTR;
     if (!signalled()) {
       pollfd key{tty, POLLIN, 0};
-      ready = ppoll(&key, 1, nullptr, &open);
+      ready = ppoll(&key, 1, nullptr, &unblocked);
       error = errno;
     }
-    sigprocmask(SIG_SETMASK, &open, nullptr);
-    if (ready < 0) return error == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
+    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+    if (ready < 0) {
+      return error == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
+    }
 
     unsigned char key;
     const ssize_t got = read(tty, &key, 1);

@@ -99,6 +99,16 @@ TEST(KeyWait, RestoresTheTerminalOnEveryWayOut) {
   }
 }
 
+// One plain key ends the wait with status 0 and the modes as they were.
+void expectAKeyEndsTheWait(PtyRun& run) {
+  type(run, "x");
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_TRUE(modesRestored(run));
+  closePty(run);
+}
+
 // As after nohup: the program leaves an ignored signal ignored.
 TEST(KeyWait, KeepsWaitingThroughASignalTheCallerIgnored) {
   PtyStart start{kAnswers};
@@ -108,12 +118,7 @@ TEST(KeyWait, KeepsWaitingThroughASignalTheCallerIgnored) {
   kill(run.pid, SIGHUP);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(stillRunning(run));
-  type(run, "x");
-  const Finished end = waitForEnd(run);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(0, end.exitStatus);
-  EXPECT_TRUE(modesRestored(run));
-  closePty(run);
+  expectAKeyEndsTheWait(run);
 }
 
 // A parent that leaks descriptors puts the terminal's far beyond 1024.
@@ -143,12 +148,7 @@ TEST(KeyWait, KeepsWaitingAfterCtrlZ) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(stillRunning(run));
   EXPECT_TRUE(waitForKeyMode(run));
-  type(run, "x");
-  const Finished end = waitForEnd(run);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(0, end.exitStatus);
-  EXPECT_TRUE(modesRestored(run));
-  closePty(run);
+  expectAKeyEndsTheWait(run);
 }
 
 TEST(KeyWait, EndsAtOnceWithoutAConsole) {
