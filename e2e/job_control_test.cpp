@@ -44,23 +44,28 @@ class JobControl : public testing::TestWithParam<std::string> {
     return false;
   }
 
-  // Kills job 1, which the shell knows is stopped. dash's kill, unlike
-  // bash's, does not continue a stopped job (nor a stopped sleep), so there
-  // the test continues it as well.
+  // Kills job 1, which the shell knows is stopped, and checks that it ends
+  // by SIGTERM: as its zombie shows if the test sees it before the shell
+  // reaps it, else as the shell reports it. dash's kill, unlike bash's,
+  // does not continue a stopped job (nor a stopped sleep), so there the
+  // test continues it as well.
   void killJob() {
     const std::size_t from = shell_.screen.size();
     ASSERT_TRUE(runInShell(shell_, GetParam() == "bash"
                                        ? "kill %1"
                                        : "kill %1; kill -CONT %1"));
-    ASSERT_TRUE(waitUntilGone(program_)) << shell_.screen;
-    EXPECT_TRUE(waitForReport("Terminated", from)) << shell_.screen;
-  }
-
-  static bool waitUntilGone(pid_t pid) {
-    for (int i = 0; i < 2000 && processExists(pid); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int status = -1;
+    for (int i = 0; i < 5000 && processExists(program_); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return !processExists(pid);
+    status = zombieStatus(program_);
+    ASSERT_FALSE(processExists(program_)) << shell_.screen;
+    if (status >= 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+          << "status " << status;
+    } else {
+      EXPECT_TRUE(waitForReport("Terminated", from)) << shell_.screen;
+    }
   }
 
   PtyRun shell_;
