@@ -45,27 +45,29 @@ class JobControl : public testing::TestWithParam<std::string> {
   }
 
   // Kills job 1, which the shell knows is stopped, and checks that it ends
-  // by SIGTERM: as its zombie shows if the test sees it before the shell
-  // reaps it, else as the shell reports it. dash's kill, unlike bash's,
-  // does not continue a stopped job (nor a stopped sleep), so there the
-  // test continues it as well.
+  // by SIGTERM. The same line keeps the shell busy until it has reaped the
+  // job: a prompt in between would report the job's old state once more
+  // (killing a job makes bash forget it had reported it), after which bash
+  // may never report its end. dash's kill, unlike bash's, does not continue
+  // a stopped job (nor a stopped sleep), so there the test continues it as
+  // well.
   void killJob() {
     const std::size_t from = shell_.screen.size();
-    ASSERT_TRUE(runInShell(shell_, GetParam() == "bash"
-                                       ? "kill %1"
-                                       : "kill %1; kill -CONT %1"));
-    int status = -1;
-    for (int i = 0; i < 5000 && processExists(program_); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::string kill =
+        GetParam() == "bash" ? "kill %1" : "kill %1; kill -CONT %1";
+    ASSERT_TRUE(runInShell(
+        shell_, kill + "; i=0; while kill -0 " + std::to_string(program_) +
+                    " 2>/dev/null && [ $i -lt 1000 ]; do sleep 0.01; "
+                    "i=$((i + 1)); done"));
+    ASSERT_TRUE(waitUntilGone(program_)) << shell_.screen;
+    EXPECT_TRUE(waitForReport("Terminated", from)) << shell_.screen;
+  }
+
+  static bool waitUntilGone(pid_t pid) {
+    for (int i = 0; i < 2000 && processExists(pid); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    status = zombieStatus(program_);
-    ASSERT_FALSE(processExists(program_)) << shell_.screen;
-    if (status >= 0) {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
-          << "status " << status;
-    } else {
-      EXPECT_TRUE(waitForReport("Terminated", from)) << shell_.screen;
-    }
+    return !processExists(pid);
   }
 
   PtyRun shell_;

@@ -449,7 +449,6 @@ struct ProcessStat {
   std::string name;
   char state = '?';
   long session = -1;
-  int exitCode = -1;  // as waitpid gives it, once the process has ended
 };
 
 bool statOf(const std::string& pid, ProcessStat& stat) {
@@ -464,13 +463,8 @@ bool statOf(const std::string& pid, ProcessStat& stat) {
   std::istringstream rest(line.substr(close + 1));
   long parent = 0;
   long group = 0;
-  if (!(rest >> stat.state >> parent >> group >> stat.session)) return false;
-  // The exit code is the last of the 52 fields; the session was the 6th.
-  std::string field;
-  for (int i = 7; i < 52 && rest >> field; ++i) {
-  }
-  if (!(rest >> stat.exitCode)) stat.exitCode = -1;
-  return true;
+  return static_cast<bool>(rest >> stat.state >> parent >> group >>
+                           stat.session);
 }
 
 struct SessionMember {
@@ -525,12 +519,6 @@ bool waitForState(pid_t pid, char state, std::chrono::milliseconds timeout) {
 bool processExists(pid_t pid) {
   ProcessStat stat;
   return statOf(std::to_string(pid), stat) && stat.state != 'Z';
-}
-
-int zombieStatus(pid_t pid) {
-  ProcessStat stat;
-  if (!statOf(std::to_string(pid), stat) || stat.state != 'Z') return -1;
-  return stat.exitCode;
 }
 
 bool waitForScreen(PtyRun& run, const std::string& text,

@@ -137,10 +137,6 @@ bool waitForState(pid_t pid, char state,
 // True while process pid has not ended (a zombie has).
 bool processExists(pid_t pid);
 
-// How process pid ended, as waitpid would say, while it is a zombie that
-// its parent has not yet reaped; -1 before and after.
-int zombieStatus(pid_t pid);
-
 // Reads the screen until it contains text; false on timeout.
 bool waitForScreen(PtyRun& run, const std::string& text,
                    std::chrono::milliseconds timeout =
