@@ -115,10 +115,10 @@ void checkQuote(const std::string& word) {
   check(quoted.size() <= 2 + 40 * 4 + 3, "quote too long", word);
 }
 
-// The scan's twins against the definition of white space, from the first
-// starting points of the input.
+// The scan's twins against the definition of white space, from each of the
+// first 17 bytes of the input: every alignment of the 16-byte steps.
 void checkScans(const std::string& bytes) {
-  for (std::size_t start = 0; start < bytes.size() && start < 64; ++start) {
+  for (std::size_t start = 0; start < bytes.size() && start < 17; ++start) {
     const std::string_view rest = std::string_view(bytes).substr(start);
     std::size_t blanks = 0;
     bool lineFeed = false;
