@@ -175,7 +175,18 @@ TEST(CostRules, TellsWhetherEveryFigureIsFinite) {
 // would give. Each expected value was worked out exactly, with rational
 // arithmetic rounded to a 64-bit significand after every step; `naive` shows
 // the figure that a shortcut would have produced instead.
-long double wide(double value) { return value; }
+Working wide(double value) { return value; }
+
+// Plain double arithmetic, each operation rounded to double on its own,
+// also where the compiler keeps doubles wider in x87 registers (i386).
+double times(double a, double b) {
+  const volatile double product = a * b;
+  return product;
+}
+double plus(double a, double b) {
+  const volatile double sum = a + b;
+  return sum;
+}
 
 struct RoundingCase {
   const char* name;
@@ -186,9 +197,6 @@ struct RoundingCase {
 };
 
 TEST(CostRules, RoundsOnlyWhereAFigureIsStored) {
-  if (std::numeric_limits<long double>::digits != 64) {
-    GTEST_SKIP() << "no 64-bit-significand long double on this platform";
-  }
   const RoundingCase cases[] = {
       {"adult line kept unrounded between its factors",
        [](Stay& s) {
@@ -197,7 +205,7 @@ TEST(CostRules, RoundsOnlyWhereAFigureIsStored) {
          s.party.adults = 9;
        },
        [](const Bill& b) { return b.overnightAdults; },
-       0x1.21ba147ae147bp+12, 3.0 * 171.69 * 9.0},
+       0x1.21ba147ae147bp+12, times(times(3.0, 171.69), 9.0)},
       {"child night line with counts near the 32-bit limit",
        [](Stay& s) {
          s.usage.nightsChildren = 275289515;
@@ -206,7 +214,8 @@ TEST(CostRules, RoundsOnlyWhereAFigureIsStored) {
        },
        [](const Bill& b) { return b.overnightChildren; },
        0x1.bda83639f6cdap+64,
-       275289515.0 * 120.04 * 1943546355.0 * 1.0 * 0.5},
+       times(times(times(times(275289515.0, 120.04), 1943546355.0), 1.0),
+             0.5)},
       {"child meal line x 3 does not overflow before x 0.25",
        [](Stay& s) {
          s.usage.breakfastsChildren = 1;
@@ -214,7 +223,8 @@ TEST(CostRules, RoundsOnlyWhereAFigureIsStored) {
          s.party.children = 1;
        },
        [](const Bill& b) { return b.breakfastChildren; },
-       0x1.ab36d48e1acf0p+1022, 1.0 * 1e308 * 1.0 * 3.0 * 0.25},
+       0x1.ab36d48e1acf0p+1022,
+       times(times(times(times(1.0, 1e308), 1.0), 3.0), 0.25)},
       {"net total summed unrounded",
        [](Stay& s) {
          s.tariff.overnight = 1;
@@ -226,14 +236,15 @@ TEST(CostRules, RoundsOnlyWhereAFigureIsStored) {
          s.usage.drinksNonAlcoholic = 1;
        },
        [](const Bill& b) { return b.netTotal; }, 0x1.0000000000001p+0,
-       1.0 + 0x1p-53 + 0x1p-53},
+       plus(plus(1.0, 0x1p-53), 0x1p-53)},
       {"tax computed in extended precision",
        [](Stay& s) {
          s.tariff.overnight = 1821.32;
          s.usage.nightsAdults = 1;
          s.party.adults = 1;
        },
-       taxedTotal, 0x1.081765fd8adabp+11, 1821.32 * 16 * 0.01 + 1821.32},
+       taxedTotal, 0x1.081765fd8adabp+11,
+       plus(times(times(1821.32, 16), 0.01), 1821.32)},
       {"tax uses the extended value nearest 0.01",
        [](Stay& s) {
          s.tariff.overnight = 53229.71;
@@ -251,7 +262,7 @@ TEST(CostRules, RoundsOnlyWhereAFigureIsStored) {
        },
        surchargedTotal, 0x1.130fdf3b645a2p+11,
        static_cast<double>(wide(static_cast<double>(
-                               wide(1886.35) * 16 * 0.01L + wide(1886.35))) +
+                               wide(1886.35) * 16 * kPercent + wide(1886.35))) +
                            wide(12.33))},
   };
   for (const RoundingCase& c : cases) {

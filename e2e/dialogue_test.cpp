@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "e2e/program_runner.h"
+#include "e2e/pseudo_terminal.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "e2e/program_runner.h"
+#include "e2e/shell_sessions.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ class JobControl : public testing::TestWithParam<std::string> {
 TEST_P(JobControl, AWaitStoppedByCtrlZEndsOnKill) {
   type(shell_, kRun + "\n");
   ASSERT_TRUE(waitForKeyMode(shell_));
-  program_ = findInSession(shell_, "hotelbill");
+  program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
   const std::size_t from = shell_.screen.size();
   type(shell_, "\x1a");
@@ -93,7 +93,7 @@ TEST_P(JobControl, AWaitStoppedByCtrlZEndsOnKill) {
 TEST_P(JobControl, AWaitStoppedInTheBackgroundEndsOnKill) {
   const std::size_t from = shell_.screen.size();
   type(shell_, kRun + " &\n");  // its bill may follow the next prompt
-  program_ = findInSession(shell_, "hotelbill");
+  program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
   ASSERT_TRUE(waitForState(program_, 'T'));
   ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen;
@@ -104,7 +104,7 @@ TEST_P(JobControl, AWaitStoppedInTheBackgroundEndsOnKill) {
 
 TEST_P(JobControl, AWaitStoppedInTheBackgroundWaitsForAKeyAfterFg) {
   type(shell_, kRun + " &\n");
-  program_ = findInSession(shell_, "hotelbill");
+  program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
   ASSERT_TRUE(waitForState(program_, 'T'));
   const std::size_t from = shell_.screen.size();
@@ -157,7 +157,7 @@ TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
   ASSERT_GT(busy.pid, 0);
   type(shell_, "sh -c 'taskset -c " + std::to_string(busy.cpu) +
                    " chrt -i 0 " + kRun + "; echo \"rc=$?\"'\n");
-  program_ = findInSession(shell_, "hotelbill");
+  program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
   ASSERT_TRUE(waitForKeyMode(shell_, std::chrono::milliseconds(30000)));
 

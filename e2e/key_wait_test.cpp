@@ -7,13 +7,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "e2e/program_runner.h"
+#include "e2e/pseudo_terminal.h"
 
 namespace {
 
@@ -83,6 +84,13 @@ TEST(KeyWait, RestoresTheTerminalOnEveryWayOut) {
                  });
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (emulatedBuild() && c.signal == SIGRTMIN) {
+      // qemu-user keeps the first real-time signals for itself: sent to
+      // it, SIGRTMIN ends the emulator before the program can see it.
+      std::printf("[ SKIPPED  ] %s under qemu-user, which keeps it\n",
+                  c.name.c_str());
+      continue;
+    }
     PtyRun run = startWaitingForKey();
     c.act(run);
     const Finished end = waitForEnd(run);

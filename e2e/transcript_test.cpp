@@ -4,9 +4,12 @@
 
 #include <signal.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 
-#include "e2e/program_runner.h"
+#include "e2e/process_runs.h"
 
 namespace {
 
@@ -37,6 +40,73 @@ TEST(Transcript, MatchesTheExpectedBytes) {
     EXPECT_EQ(0, end.exitStatus);
     EXPECT_EQ(readFixture(c.expected), end.out);
     EXPECT_EQ("", end.err);
+  }
+}
+
+// Answers for a random bill: prices of the kinds an operator types, in
+// cents and tenths, whole or with an exponent, credits among them, and now
+// and then one at the ends of the double range; counts mostly small, some
+// negative, some at the ends of 32 bits.
+std::string randomAnswers(std::mt19937_64& random) {
+  const auto below = [&random](std::uint64_t n) {
+    return static_cast<long long>(random() % n);
+  };
+  static const char* const kExtremes[] = {"1e300", "-2.5e200", "4.9e-324",
+                                          "2.2250738585072014e-308", "-0",
+                                          "1.7976931348623157e308"};
+  std::string answers;
+  char word[64];
+  for (int price = 0; price < 9; ++price) {
+    const long long cents = below(2000000) - (below(8) == 0 ? 1000000 : 0);
+    switch (below(16)) {
+      case 0:
+        std::snprintf(word, sizeof word, "%s", kExtremes[below(6)]);
+        break;
+      case 1:
+        std::snprintf(word, sizeof word, "%lld.%lde%lld", cents / 100,
+                      static_cast<long>(below(10)), below(9) - 4);
+        break;
+      case 2:
+        std::snprintf(word, sizeof word, "%lld", cents / 100);
+        break;
+      default:
+        std::snprintf(word, sizeof word, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                      (cents < 0 ? -cents : cents) / 100,
+                      (cents < 0 ? -cents : cents) % 100);
+    }
+    answers += word;
+    answers += ' ';
+  }
+  for (int count = 0; count < 16; ++count) {
+    long long value = below(40);
+    if (below(10) == 0) value = -value;
+    if (below(40) == 0) value = below(2) == 0 ? 2147483647 : -2147483648LL;
+    if (below(20) == 0) value = below(4294967296LL) - 2147483648LL;
+    answers += std::to_string(value) + (count == 1 ? "\n" : " ");
+  }
+  return answers + "\n";
+}
+
+// Another build of the program (another processor's under its emulator, or
+// the Windows build) gives every random bill the same bytes, the same
+// complaint and the same status as this machine's own build.
+TEST(Transcript, RandomBillsMatchTheNativeBuild) {
+  if (programCommand() == nativeCommand()) {
+    GTEST_SKIP() << "compares the build named by HOTELBILL_COMMAND with this "
+                    "one";
+  }
+  std::mt19937_64 random(20261222);
+  const int bills = windowsBuild() ? 60 : 400;
+  for (int bill = 0; bill < bills; ++bill) {
+    const std::string answers = randomAnswers(random);
+    SCOPED_TRACE(answers);
+    const Finished native = runCommandDetached(nativeCommand(), answers);
+    const Finished other = runDetached(answers);
+    ASSERT_TRUE(native.exited);
+    EXPECT_TRUE(other.exited);
+    EXPECT_EQ(native.exitStatus, other.exitStatus);
+    EXPECT_EQ(native.out, other.out);
+    EXPECT_EQ(native.err, other.err);
   }
 }
 

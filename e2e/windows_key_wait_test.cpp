@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/program_runner.h"
+#include "e2e/pseudo_terminal.h"
 
 namespace {
 

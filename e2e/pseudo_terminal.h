@@ -1,0 +1,82 @@
+// The program on a pseudo-terminal that is its controlling terminal, the
+// way an operator meets it. The test holds both ends: it types into the
+// master side and reads the screen from it, and inspects the terminal's
+// modes through the slave side.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/process_runs.h"
+
+struct PtyRun {
+  int master = -1;
+  int slave = -1;
+  pid_t pid = -1;
+  termios modesBefore{};
+  std::string screen;  // everything read from master so far
+};
+
+// How the program is started on its terminal.
+struct PtyStart {
+  std::string inputFile;       // if not empty, standard input comes from it
+  int ignoredSignal = 0;       // if not 0, set to SIG_IGN, as by nohup
+  int leakedDescriptors = 0;   // open descriptors inherited besides 0, 1, 2
+  bool nonBlocking = false;    // the terminal's descriptors are O_NONBLOCK
+};
+
+// Starts the program on a new pseudo-terminal.
+PtyRun startOnPty(const PtyStart& start = {});
+
+// Starts command (its first word a path) on a new pseudo-terminal.
+PtyRun startCommandOnPty(const std::vector<std::string>& command);
+
+// Forks a child that runs inChild in a new session whose controlling
+// terminal is a new pseudo-terminal, on all three standard descriptors.
+// Every signal has its default action and none is blocked, as a login
+// would leave it, and a signal that dumps core leaves no file.
+PtyRun forkOnPty(const std::function<void()>& inChild);
+
+// Reads the screen until it contains text; false on timeout.
+bool waitForScreen(PtyRun& run, const std::string& text,
+                   std::chrono::milliseconds timeout =
+                       std::chrono::milliseconds(5000));
+
+// Reads the screen until it ends with text written after the first `from`
+// characters, as it does while the program waits for an answer to the
+// prompt text; false on timeout.
+bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from = 0,
+                   std::chrono::milliseconds timeout =
+                       std::chrono::milliseconds(5000));
+
+// Reads the screen until nothing new has come for a while.
+void waitForStillScreen(PtyRun& run, std::chrono::milliseconds still =
+                                         std::chrono::milliseconds(100));
+
+// Waits until the terminal is in key mode (no line editing); false on
+// timeout.
+bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout =
+                                     std::chrono::milliseconds(5000));
+
+void type(PtyRun& run, const std::string& keys);
+
+// Waits for the program to end, killing it after the timeout.
+Finished waitForEnd(PtyRun& run, std::chrono::milliseconds timeout =
+                                     std::chrono::milliseconds(5000));
+
+// True while the program has not ended.
+bool stillRunning(const PtyRun& run);
+
+// True when the terminal's modes equal those it had before the program ran.
+bool modesRestored(const PtyRun& run);
+
+// Whatever is still waiting to be read on the terminal, lines or not.
+std::string pendingInput(const PtyRun& run);
+
+// Kills whatever still runs in the terminal's session and closes both ends.
+void closePty(PtyRun& run);
