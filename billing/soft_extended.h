@@ -2,19 +2,13 @@
 // it: a 64-bit binary significand and exponents from -16382 to 16383, with
 // every operation rounded to nearest, ties to even, as the x87 rounds it.
 // Boost.Multiprecision does the work from headers alone, so a program that
-// uses it needs no library of its own at run time.
+// uses it needs no library of its own at run time. It needs Boost 1.81 or
+// later, which the build checks: 1.74 rounds a sum of opposite signs whose
+// exponents are exactly 65 apart one unit low.
 #pragma once
 
 #include <boost/multiprecision/cpp_bin_float.hpp>
-#include <boost/version.hpp>
 #include <cstdint>
-
-// Boost 1.74 rounds a sum of opposite signs wrongly when the exponents are
-// exactly 65 apart (x - y gives the value one unit below x): a credit far
-// smaller than the rest of the bill would change its last digit.
-#if BOOST_VERSION < 108100
-#error "the software extended type needs Boost 1.81 or later"
-#endif
 
 // Expression templates off: each operation is evaluated and rounded as it
 // is written, one at a time, like the processor's own.

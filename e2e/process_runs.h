@@ -103,9 +103,9 @@ Finished finishPiped(PipedRun& run);
 // Reads a fixture file whole.
 std::string readFixture(const std::string& name);
 
-// Replaces the process by command (its first word a path); exits 127 if
-// it cannot be started.
-[[noreturn]] void execCommand(std::vector<std::string> command);
+// Replaces the process by the command of words (its first a path); exits
+// 127 if it cannot be started.
+[[noreturn]] void execCommand(std::vector<std::string> words);
 
 // Milliseconds until deadline, 0 once it has passed.
 int millisLeft(Clock::time_point deadline);
