@@ -1,8 +1,6 @@
 // hotelbill: asks for a hotel's prices and a party's stay, prints the bill
 // and waits for a key.
 #include <cstring>
-#include <istream>
-#include <ostream>
 
 #include "app/terminal.h"
 #include "billing/cost_rules.h"
@@ -19,7 +17,7 @@ constexpr char kCannotRead[] = "Fehler beim Lesen der Eingabe";
 constexpr char kCannotWrite[] = "Fehler beim Schreiben der Ausgabe";
 
 // Says on err that the run failed, and why; returns the exit status.
-int failed(std::ostream& err, const char* what, int reason) {
+int failed(OutputBuffer& err, const char* what, int reason) {
   err << "hotelbill: " << what << ": " << std::strerror(reason);
   endLine(err);
   return kFailed;
@@ -30,12 +28,9 @@ int failed(std::ostream& err, const char* what, int reason) {
 int main() {
   // The three standard descriptors through buffers of our own, which wait
   // on a descriptor that is not ready rather than take it for failed.
-  InputBuffer input(0);
-  OutputBuffer output(1);
-  OutputBuffer errors(2);
-  std::istream in(&input);
-  std::ostream out(&output);
-  std::ostream err(&errors);
+  InputBuffer in(0);
+  OutputBuffer out(1);
+  OutputBuffer err(2);
   const bool atTerminal = standardInputIsTerminal();
 
   Tariff tariff;
@@ -49,9 +44,9 @@ int main() {
     case DialogueEnd::kInputFailed:
       return kFailed;
     case DialogueEnd::kReadFailed:
-      return failed(err, kCannotRead, input.readError());
+      return failed(err, kCannotRead, in.readError());
     case DialogueEnd::kOutputFailed:
-      return failed(err, kCannotWrite, output.writeError());
+      return failed(err, kCannotWrite, out.writeError());
   }
 
   computeBill(tariff, party, usage, bill);
@@ -63,7 +58,7 @@ int main() {
   }
 
   printBill(out, bill);
-  if (!out) return failed(err, kCannotWrite, output.writeError());
+  if (!out) return failed(err, kCannotWrite, out.writeError());
 
   waitForKey();
   return 0;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Measures the Release build of hotelbill against what its work should cost,
-# and prints one table:
+# Measures the Release build of hotelbill, and the build a Debian package
+# installs, against what their work should cost, and prints one table:
 #  - one redirected-input bill against bench/floor.c (a static C program
 #    that reads 25 words and writes the same bytes with the same flushes)
 #    and against mawk running bench/bill.awk (the same bill from an awk
 #    script), after checking that all three write the same bytes; and its
 #    instructions under callgrind;
+#  - the same for hotelbill built with the package's flags (dpkg-buildflags
+#    with hardening=+all, linked dynamically), against bench/floor.c built
+#    with the same flags, with the libraries the program needs at run time;
 #  - 256 MiB of blanks, of `yes ' '` output, of tabs and of a random mix of
 #    all six white-space characters before the answers, and one 256 MiB
 #    answer, against bench/read_loop.c (a bare loop of 64 KiB read()s) and
@@ -13,7 +16,7 @@
 #  - hotelbill's peak resident memory on each input.
 # Times are medians of runs interleaved in one driver (bench/compare.c);
 # a ratio is the median over rounds of hotelbill's time over the other's in
-# the same round. Needs a C compiler, mawk and valgrind. BENCH_MIB (default
+# the same round. Needs a C compiler, mawk, valgrind and dpkg-dev. BENCH_MIB (default
 # 256) sets the size of the large inputs, BENCH_RUNS (default 301) the runs
 # of one bill, BENCH_SCAN_RUNS (default 15) the runs of each large input.
 # Takes about three minutes.
@@ -33,10 +36,25 @@ cc -O2 -static -o "$scratch/floor" bench/floor.c
 cc -O2 -static -o "$scratch/read_loop" bench/read_loop.c
 answers=e2e/fixtures/worked_bill.answers
 
+# The installed program: built as debhelper builds the package, with
+# Debian's flags and no build type of CMake's own, and a floor with the
+# same flags.
+(
+  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+  CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake -S . -B build/packaged -G Ninja \
+    -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build/packaged >/dev/null
+  # shellcheck disable=SC2086  # the flags are words
+  cc $CFLAGS $CPPFLAGS $LDFLAGS -o "$scratch/floor_packaged" bench/floor.c
+)
+packaged=build/packaged/hotelbill
+needed=$(readelf -d "$packaged" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+
 # The same bytes, or the comparison means nothing.
 setsid -w "$program" <"$answers" >"$scratch/bill"
-for other in "$scratch/floor" "mawk -f bench/bill.awk"; do
-  cmp -s "$scratch/bill" <($other <"$answers") ||
+for other in "$scratch/floor" "$scratch/floor_packaged" "$packaged" \
+             "mawk -f bench/bill.awk"; do
+  cmp -s "$scratch/bill" <(setsid -w $other <"$answers") ||
     { echo "bench: $other writes other bytes than hotelbill" >&2; exit 1; }
 done
 
@@ -47,8 +65,15 @@ inverse() { awk -v r="$1" 'BEGIN { printf "%.2f", 1 / r }'; }
 "$scratch/compare" "$runs" "$answers" \
   hotelbill "$program" -- floor "$scratch/floor" -- \
   mawk mawk -f bench/bill.awk >"$scratch/bill.times"
-instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-  "$program" <"$answers" 2>&1 >/dev/null | awk '/Collected/ { print $NF }')
+"$scratch/compare" "$runs" "$answers" \
+  hotelbill "$packaged" -- floor "$scratch/floor_packaged" -- \
+  mawk mawk -f bench/bill.awk >"$scratch/packaged.times"
+count_instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+    "$1" <"$answers" 2>&1 >/dev/null | awk '/Collected/ { print $NF }'
+}
+instructions=$(count_instructions "$program")
+packaged_instructions=$(count_instructions "$packaged")
 
 make_input() {  # name, then a command that writes white space forever
   local name=$1
@@ -66,13 +91,19 @@ make_input tabs tr '\0' '\t' </dev/zero
 make_input mix random_white_space
 head -c $((mib << 20)) /dev/zero | tr '\0' 7 >"$scratch/answer"
 
-printf '| input | hotelbill | static C floor | mawk | wc -w | read() loop | hotelbill against | target | peak KiB |\n'
+printf '| input | hotelbill | C floor | mawk | wc -w | read() loop | hotelbill against | target | peak KiB |\n'
 printf '| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n'
 t=$scratch/bill.times
-printf '| one bill, %s instructions (target at most 250000) | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.4, under 1.0 | %s |\n' \
+printf '| one bill, static (Release), %s instructions (target at most 250000) | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.1, under 1.0 | %s |\n' \
   "$instructions" "$(field hotelbill 2 "$t")" "$(field floor 2 "$t")" \
   "$(field mawk 2 "$t")" "$(inverse "$(field floor 4 "$t")")" \
   "$(inverse "$(field mawk 4 "$t")")" "$(field hotelbill 3 "$t")"
+t=$scratch/packaged.times
+printf '| one bill, as packaged (needs %s), %s instructions | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.15, at most 0.75 | %s |\n' \
+  "${needed% }" "$packaged_instructions" "$(field hotelbill 2 "$t")" \
+  "$(field floor 2 "$t")" "$(field mawk 2 "$t")" \
+  "$(inverse "$(field floor 4 "$t")")" "$(inverse "$(field mawk 4 "$t")")" \
+  "$(field hotelbill 3 "$t")"
 
 for input in blanks yes tabs mix answer; do
   case $input in

@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ios>
-#include <istream>
+#include <cstring>
 #include <limits>
-#include <streambuf>
 
 #include "console/blank_scan.h"
-#include "console/descriptor_buffers.h"
 
 namespace {
-
-using Traits = std::streambuf::traits_type;
-
-constexpr std::size_t kShownAnswerLength = 40;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -49,85 +42,49 @@ bool isPriceText(std::string_view text) {
   return end == text.size();
 }
 
-// The input as blocks of unread bytes: the program's own buffer shows all it
-// holds at once; any other stream buffer one byte at a time.
-struct Input {
-  std::streambuf& buffer;
-  InputBuffer* own;
-  char byte = 0;
-};
-
-Input inputOf(std::istream& in) {
-  std::streambuf& buffer = *in.rdbuf();
-  return {buffer, dynamic_cast<InputBuffer*>(&buffer)};
-}
-
-// The next unread bytes; empty once the input has ended or failed.
-std::string_view unread(Input& input) {
-  if (input.own != nullptr) return input.own->unread();
-  const int c = input.buffer.sgetc();
-  if (c == Traits::eof()) return {};
-  input.byte = Traits::to_char_type(c);
-  return {&input.byte, 1};
-}
-
-// Takes the first count bytes of what unread() returned last.
-void take(Input& input, std::size_t count) {
-  if (input.own != nullptr) {
-    input.own->take(count);
-  } else if (count != 0) {
-    input.buffer.sbumpc();
-  }
-}
-
-bool failed(const Input& input) {
-  return input.own != nullptr && input.own->readError() != 0;
-}
-
 }  // namespace
 
-Word readWord(std::istream& in, LineFeeds lineFeeds) {
+Word readWord(InputBuffer& in, LineFeeds lineFeeds) {
   Word word;
-  Input input = inputOf(in);
   for (;;) {
-    const std::string_view bytes = unread(input);
+    const std::string_view bytes = in.unread();
     if (bytes.empty()) {
-      word.end = failed(input) ? WordEnd::kReadFailed : WordEnd::kNoWord;
+      word.end = in.readError() != 0 ? WordEnd::kReadFailed : WordEnd::kNoWord;
       return word;
     }
     const BlankRun blanks = blankRun(
         bytes, lineFeeds == LineFeeds::kNotice && !word.afterLineFeed);
     word.afterLineFeed = word.afterLineFeed || blanks.lineFeed;
-    take(input, blanks.length);
+    in.take(blanks.length);
     if (blanks.length < bytes.size()) break;
   }
   word.end = WordEnd::kWord;
   for (;;) {
-    const std::string_view bytes = unread(input);
+    const std::string_view bytes = in.unread();
     if (bytes.empty()) break;
     const std::size_t length = wordRun(bytes);
-    const std::size_t room = kMaxAnswerLength - word.text.size();
-    word.text.append(bytes.substr(0, std::min(length, room)));
-    if (length > room) word.end = WordEnd::kTooLong;
-    take(input, length);
+    const std::size_t kept = std::min(length, kMaxAnswerLength - word.length);
+    std::memcpy(word.bytes + word.length, bytes.data(), kept);
+    word.length += kept;
+    if (kept < length) word.end = WordEnd::kTooLong;
+    in.take(length);
     if (length < bytes.size()) break;
   }
   // A word cut short by a failed read is no answer.
-  if (failed(input)) word.end = WordEnd::kReadFailed;
+  if (in.readError() != 0) word.end = WordEnd::kReadFailed;
   return word;
 }
 
-void discardLine(std::istream& in) {
-  Input input = inputOf(in);
+void discardLine(InputBuffer& in) {
   for (;;) {
-    const std::string_view bytes = unread(input);
+    const std::string_view bytes = in.unread();
     const std::size_t lineEnd = bytes.find('\n');
     if (lineEnd != std::string_view::npos) {
-      take(input, lineEnd + 1);
+      in.take(lineEnd + 1);
       return;
     }
     if (bytes.empty()) return;
-    take(input, bytes.size());
+    in.take(bytes.size());
   }
 }
 
@@ -135,8 +92,11 @@ PriceAnswer parsePrice(std::string_view word) {
   if (!isPriceText(word)) return {0, AnswerError::kMalformed};
   // The text is known to be a plain decimal number, which strtod converts
   // correctly rounded; it never sees "inf", "nan" or hex forms.
-  const std::string text(word);
-  const double value = std::strtod(text.c_str(), nullptr);
+  char text[kMaxAnswerLength + 1];
+  const std::size_t length = std::min(word.size(), kMaxAnswerLength);
+  std::memcpy(text, word.data(), length);
+  text[length] = '\0';
+  const double value = std::strtod(text, nullptr);
   if (!std::isfinite(value)) return {0, AnswerError::kOutOfRange};
   return {value, AnswerError::kNone};
 }
@@ -165,20 +125,29 @@ CountAnswer parseCount(std::string_view word) {
   return {static_cast<std::int32_t>(value), AnswerError::kNone};
 }
 
-std::string quoteAnswer(std::string_view word) {
+QuotedAnswer quoteAnswer(std::string_view word) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string quoted = "\"";
-  for (const char c : word.substr(0, kShownAnswerLength)) {
+  QuotedAnswer quoted;
+  const auto add = [&quoted](char c) { quoted.bytes[quoted.length++] = c; };
+  add('"');
+  const std::string_view shown(word.data(),
+                               std::min(word.size(), kShownAnswerLength));
+  for (const char c : shown) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte > 0x7e || c == '"' || c == '\\') {
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 0xf];
+      add('\\');
+      add('x');
+      add(kHex[byte >> 4]);
+      add(kHex[byte & 0xf]);
     } else {
-      quoted += c;
+      add(c);
     }
   }
-  if (word.size() > kShownAnswerLength) quoted += "...";
-  quoted += '"';
+  if (word.size() > kShownAnswerLength) {
+    add('.');
+    add('.');
+    add('.');
+  }
+  add('"');
   return quoted;
 }

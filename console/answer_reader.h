@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
-#include <string>
 #include <string_view>
+
+#include "console/descriptor_buffers.h"
 
 // Longest answer that is held; a longer one is rejected as too long.
 inline constexpr std::size_t kMaxAnswerLength = 1000;
@@ -20,23 +20,25 @@ enum class WordEnd {
 
 struct Word {
   WordEnd end = WordEnd::kNoWord;
-  std::string text;
   // A line feed was skipped before the word; looked for only when asked.
   bool afterLineFeed = false;
+  std::size_t length = 0;
+  char bytes[kMaxAnswerLength];  // the first length of them are the word
+
+  std::string_view text() const { return {bytes, length}; }
 };
 
 enum class LineFeeds { kNotice, kIgnore };
 
 // Skips white space (blank, tab, LF, CR, VT, FF), then takes characters up to
 // the next white space, which stays in the input. Holds no more than
-// kMaxAnswerLength characters whatever the input. The program's own input
-// buffer is scanned in blocks, any other stream buffer a byte at a time.
-// Line feeds in the skipped white space are noticed only when asked for:
+// kMaxAnswerLength characters whatever the input. The buffer is scanned in
+// place, a block at a time. Line feeds in the skipped white space are noticed only when asked for:
 // looking for them costs time on a long run.
-Word readWord(std::istream& in, LineFeeds lineFeeds = LineFeeds::kNotice);
+Word readWord(InputBuffer& in, LineFeeds lineFeeds = LineFeeds::kNotice);
 
 // Takes the input up to and including the next line feed.
-void discardLine(std::istream& in);
+void discardLine(InputBuffer& in);
 
 enum class AnswerError { kNone, kMalformed, kOutOfRange };
 
@@ -53,13 +55,23 @@ struct CountAnswer {
 // A price is an optional sign, digits with an optional decimal point (at
 // least one digit before or after it) and an optional exponent: e or E, an
 // optional sign and digits. Its value is the nearest double to the text and
-// must be finite.
+// must be finite. REQUIRES: word holds at most kMaxAnswerLength characters.
 PriceAnswer parsePrice(std::string_view word);
 
 // A count is an optional sign and decimal digits within 32 bits.
 CountAnswer parseCount(std::string_view word);
 
+// Longest word shown in a complaint.
+inline constexpr std::size_t kShownAnswerLength = 40;
+
+struct QuotedAnswer {
+  std::size_t length = 0;
+  char bytes[2 + 4 * kShownAnswerLength + 3];  // quotes, \xNN each, "..."
+
+  std::string_view text() const { return {bytes, length}; }
+};
+
 // The word as it may be shown on a terminal, in double quotes: its first 40
 // characters, then "..." if there were more, with every byte outside
 // printable ASCII, the quote and the backslash written as \xNN.
-std::string quoteAnswer(std::string_view word);
+QuotedAnswer quoteAnswer(std::string_view word);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -105,7 +104,7 @@ void checkCount(const std::string& word) {
 }
 
 void checkQuote(const std::string& word) {
-  const std::string quoted = quoteAnswer(word);
+  const std::string quoted(quoteAnswer(word).text());
   check(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"',
         "quote not in quotes", word);
   for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
@@ -153,20 +152,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   checkScans(input);
-  std::istringstream in(input);
+  // The input arrives in pieces of 1 to 64 bytes, as from a pipe, so that
+  // words and white space cross the ends of the reader's blocks.
+  InputBuffer in(input, size == 0 ? 1 : 1 + data[0] % 64);
   for (;;) {
     const Word word = readWord(in);
     if (word.end == WordEnd::kNoWord) break;
-    check(!word.text.empty() && word.text.size() <= kMaxAnswerLength,
-          "word size", word.text);
-    for (char c : word.text) check(!isWhiteSpace(c), "blank in a word", word.text);
+    const std::string text(word.text());
+    check(!text.empty() && text.size() <= kMaxAnswerLength, "word size", text);
+    for (char c : text) check(!isWhiteSpace(c), "blank in a word", text);
     if (word.end == WordEnd::kTooLong) {
-      check(word.text.size() == kMaxAnswerLength, "long word cut", word.text);
+      check(text.size() == kMaxAnswerLength, "long word cut", text);
       continue;
     }
-    checkPrice(word.text);
-    checkCount(word.text);
-    checkQuote(word.text);
+    checkPrice(text);
+    checkCount(text);
+    checkQuote(text);
   }
   return 0;
 }

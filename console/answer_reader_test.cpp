@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,14 +128,14 @@ TEST(ParseCount, AcceptsSignedDecimalIntegersWithin32Bits) {
   }
 }
 
-// Reads every word of text; for each, its end and text.
-std::vector<std::string> wordsOf(std::istream& in) {
+// Reads every word of in; for each, its end and text.
+std::vector<std::string> wordsOf(InputBuffer& in) {
   std::vector<std::string> words;
   for (;;) {
     const Word word = readWord(in);
     if (word.end == WordEnd::kNoWord) break;
     words.push_back((word.end == WordEnd::kTooLong ? "long:" : "") +
-                    word.text);
+                    std::string(word.text()));
   }
   return words;
 }
@@ -161,24 +160,28 @@ TEST(ReadWord, SplitsAtEveryKindOfWhiteSpace) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("input of " + std::to_string(c.input.size()) + " bytes");
-    std::istringstream in(c.input);
-    EXPECT_EQ(c.words, wordsOf(in));
+    // Whole, and a byte at a time: every word and run of white space
+    // crosses the ends of blocks.
+    for (const std::size_t piece : {InputBuffer::kSize, std::size_t{1}}) {
+      InputBuffer in(c.input, piece);
+      EXPECT_EQ(c.words, wordsOf(in)) << "in pieces of " << piece;
+    }
   }
 }
 
 TEST(ReadWord, LeavesTheWhiteSpaceAfterAWordInTheInput) {
-  std::istringstream in("  80\n12 13\n14");
+  InputBuffer in("  80\n12 13\n14");
   const Word first = readWord(in);
-  EXPECT_EQ("80", first.text);
+  EXPECT_EQ("80", first.text());
   EXPECT_FALSE(first.afterLineFeed);
-  EXPECT_EQ('\n', in.peek());
+  EXPECT_EQ('\n', in.unread().front());
 
   const Word second = readWord(in);
-  EXPECT_EQ("12", second.text);
+  EXPECT_EQ("12", second.text());
   EXPECT_TRUE(second.afterLineFeed);
   discardLine(in);  // drops " 13\n"
   const Word third = readWord(in);
-  EXPECT_EQ("14", third.text);
+  EXPECT_EQ("14", third.text());
   EXPECT_FALSE(third.afterLineFeed);
   EXPECT_EQ(WordEnd::kNoWord, readWord(in).end);
 }
@@ -187,10 +190,11 @@ TEST(ReadWord, NoticesALineFeedAnywhereInALongRunOfWhiteSpace) {
   for (const std::size_t at : {0u, 15u, 16u, 100u, 4095u, 4096u, 8999u}) {
     std::string blanks(9000, ' ');
     blanks[at] = '\n';
-    std::istringstream in("80" + blanks + "12");
+    const std::string input = "80" + blanks + "12";
+    InputBuffer in(input, 4096);
     EXPECT_FALSE(readWord(in).afterLineFeed);
     const Word second = readWord(in);
-    EXPECT_EQ("12", second.text);
+    EXPECT_EQ("12", second.text());
     EXPECT_TRUE(second.afterLineFeed) << "line feed at " << at;
   }
 }
@@ -210,7 +214,7 @@ TEST(QuoteAnswer, ShowsAtMostFortyPrintableCharacters) {
       {std::string(41, 'a'), "\"" + std::string(40, 'a') + "...\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.shown, quoteAnswer(c.word));
+    EXPECT_EQ(c.shown, quoteAnswer(c.word).text());
   }
 }
 

@@ -1,7 +1,5 @@
 #include "console/bill_report.h"
 
-#include <ostream>
-
 #include "billing/cost_rules.h"
 #include "console/lines.h"
 
@@ -28,14 +26,14 @@ constexpr CostLine kCostLines[] = {
     {"Kosten Sonnenschirm ...............: ", &Bill::parasol},
 };
 
-void writeValueLine(std::ostream& out, const char* label, double value) {
+void writeValueLine(OutputBuffer& out, const char* label, double value) {
   out << label << value;
   endLine(out);
 }
 
 }  // namespace
 
-void printBill(std::ostream& out, const Bill& bill) {
+void printBill(OutputBuffer& out, const Bill& bill) {
   writeLine(out, separatorLine);
   for (const CostLine& line : kCostLines) {
     writeValueLine(out, line.label, bill.*line.cost);

@@ -1,11 +1,10 @@
 // The printed bill: thirteen cost lines and the three totals.
 #pragma once
 
-#include <iosfwd>
-
 #include "billing/stay_records.h"
+#include "console/descriptor_buffers.h"
 
 // Writes the bill to out, a separator, the thirteen cost lines, a separator
 // and the net, taxed and surcharged totals, each line flushed as it ends.
-// Every number is the stream's default rendering of a double.
-void printBill(std::ostream& out, const Bill& bill);
+// Every number has six significant digits, as printf's %g writes it.
+void printBill(OutputBuffer& out, const Bill& bill);

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
+
+#include "console/memory_buffers.h"
 
 namespace {
 
@@ -12,9 +13,9 @@ const std::string kSeparator =
     "---------------------------------------------\n";
 
 std::string reportOf(const Bill& bill) {
-  std::ostringstream out;
-  printBill(out, bill);
-  return out.str();
+  MemoryOutput out;
+  printBill(out.buffer, bill);
+  return out.written();
 }
 
 TEST(BillReport, PrintsTheWorkedBill) {
@@ -54,7 +55,7 @@ TEST(BillReport, PrintsTheEmptyBillWithTheSurchargeLast) {
 
 // Each figure is written with six significant digits, in fixed notation
 // for decimal exponents from -4 to 5 and in scientific notation otherwise.
-TEST(BillReport, WritesFiguresInTheStreamsDefaultNotation) {
+TEST(BillReport, WritesFiguresWithSixSignificantDigits) {
   const struct {
     double value;
     const char* text;
@@ -78,17 +79,9 @@ TEST(BillReport, WritesFiguresInTheStreamsDefaultNotation) {
 }
 
 TEST(BillReport, FlushesEveryLine) {
-  // A buffer that counts the flushes it is asked for.
-  struct CountingBuffer : std::stringbuf {
-    int syncs = 0;
-    int sync() override {
-      ++syncs;
-      return std::stringbuf::sync();
-    }
-  } buffer;
-  std::ostream out(&buffer);
-  printBill(out, Bill{});
-  EXPECT_EQ(18, buffer.syncs);
+  MemoryOutput out;
+  printBill(out.buffer, Bill{});
+  EXPECT_EQ(18, out.buffer.flushes());
 }
 
 }  // namespace

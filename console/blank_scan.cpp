@@ -111,7 +111,8 @@ BlankRun blankRunSse2(std::string_view bytes, bool findLineFeed) {
       return run;
     }
   }
-  const BlankRun tail = blankRunPortable(bytes.substr(at), findLineFeed);
+  bytes.remove_prefix(at);
+  const BlankRun tail = blankRunPortable(bytes, findLineFeed);
   run.length = at + tail.length;
   run.lineFeed = run.lineFeed || tail.lineFeed;
   return run;
@@ -132,7 +133,8 @@ std::size_t wordRunSse2(std::string_view bytes) {
     const unsigned others = otherMask(otherLanes(load16(bytes.data() + at)));
     if (others != kAllOf16) return at + firstSet(~others & kAllOf16);
   }
-  return at + wordRunPortable(bytes.substr(at));
+  bytes.remove_prefix(at);
+  return at + wordRunPortable(bytes);
 }
 
 #endif

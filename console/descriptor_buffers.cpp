@@ -1,6 +1,9 @@
 #include "console/descriptor_buffers.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #ifdef _WIN32
 
@@ -59,19 +62,21 @@ bool waitedUntilReady(int descriptor, int error, bool forWriting) {
 #endif
 
 std::string_view InputBuffer::unread() {
-  if (gptr() == egptr()) underflow();
-  return {gptr(), static_cast<std::size_t>(egptr() - gptr())};
-}
-
-void InputBuffer::take(std::size_t count) {
-  setg(eback(), gptr() + count, egptr());
-}
-
-InputBuffer::int_type InputBuffer::underflow() {
-  while (gptr() == egptr() && !ended_) {
+  while (next_ == end_ && !ended_) {
+    if (descriptor_ < 0) {
+      // From memory: the next piece of the text, in place.
+      const std::string_view piece(memory_.data(),
+                                   std::min(piece_, memory_.size()));
+      memory_.remove_prefix(piece.size());
+      next_ = piece.data();
+      end_ = piece.data() + piece.size();
+      ended_ = piece.empty();
+      continue;
+    }
     const long got = readSome(descriptor_, bytes_, kSize);
     if (got > 0) {
-      setg(bytes_, bytes_, bytes_ + got);
+      next_ = bytes_;
+      end_ = bytes_ + got;
     } else if (got == 0) {
       ended_ = true;
     } else if (errno == EINTR || waitedUntilReady(descriptor_, errno, false)) {
@@ -81,15 +86,44 @@ InputBuffer::int_type InputBuffer::underflow() {
       ended_ = true;
     }
   }
-  if (gptr() == egptr()) return traits_type::eof();
-  return traits_type::to_int_type(*gptr());
+  return {next_, static_cast<std::size_t>(end_ - next_)};
 }
 
-bool OutputBuffer::drain() {
-  const char* next = pbase();
-  while (error_ == 0 && next < pptr()) {
+OutputBuffer& OutputBuffer::operator<<(std::string_view text) {
+  while (!text.empty()) {
+    if (held_ == kSize) flush();
+    const std::size_t room = std::min(kSize - held_, text.size());
+    std::memcpy(bytes_ + held_, text.data(), room);
+    held_ += room;
+    text.remove_prefix(room);
+  }
+  return *this;
+}
+
+OutputBuffer& OutputBuffer::operator<<(int value) {
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%d", value);
+  return *this << std::string_view(text, static_cast<std::size_t>(length));
+}
+
+OutputBuffer& OutputBuffer::operator<<(double value) {
+  char text[32];  // "-1.23457e+308" at the longest
+  const int length = std::snprintf(text, sizeof text, "%g", value);
+  return *this << std::string_view(text, static_cast<std::size_t>(length));
+}
+
+bool OutputBuffer::flush() {
+  ++flushes_;
+  if (keep_ != nullptr) {
+    keep_(to_, {bytes_, held_});
+    held_ = 0;
+    return true;
+  }
+  const char* next = bytes_;
+  const char* const end = bytes_ + held_;
+  while (error_ == 0 && next < end) {
     const long wrote =
-        writeSome(descriptor_, next, static_cast<std::size_t>(pptr() - next));
+        writeSome(descriptor_, next, static_cast<std::size_t>(end - next));
     if (wrote > 0) {
       next += wrote;
     } else if (wrote < 0 && (errno == EINTR ||
@@ -100,18 +134,6 @@ bool OutputBuffer::drain() {
     }
   }
   // After a failure everything is dropped, as from a stream that failed.
-  setp(bytes_, bytes_ + kSize);
+  held_ = 0;
   return error_ == 0;
 }
-
-OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
-  if (!drain()) return traits_type::eof();
-  if (traits_type::eq_int_type(c, traits_type::eof())) {
-    return traits_type::not_eof(c);
-  }
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
-  return c;
-}
-
-int OutputBuffer::sync() { return drain() ? 0 : -1; }

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <istream>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "console/answer_reader.h"
+#include "console/memory_buffers.h"
 
 namespace {
 
@@ -36,11 +41,11 @@ std::ostream& operator<<(std::ostream& out, const Seen& seen) {
 
 // Every word of in, dropping the rest of the line after every third, as the
 // dialogue does after a bad answer at a terminal.
-std::vector<Seen> wordsOf(std::istream& in) {
+std::vector<Seen> wordsOf(InputBuffer& in) {
   std::vector<Seen> words;
   for (;;) {
     const Word word = readWord(in);
-    words.push_back({word.end, word.text, word.afterLineFeed});
+    words.push_back({word.end, std::string(word.text()), word.afterLineFeed});
     if (word.end == WordEnd::kNoWord || word.end == WordEnd::kReadFailed) {
       return words;
     }
@@ -71,16 +76,20 @@ std::string randomInput(std::mt19937& random) {
   return text;
 }
 
-// The same words come out of the program's own buffer, reading a
-// non-blocking pipe written in pieces of random size, as out of a string
-// stream read a byte at a time.
-TEST(InputBuffer, GivesTheSameWordsAsAStringStreamWhateverThePieces) {
+// The same words come out of the buffer reading a non-blocking pipe written
+// in pieces of random size as out of the same bytes in memory, handed out a
+// byte at a time.
+TEST(InputBuffer, GivesTheSameWordsAsInMemoryWhateverThePieces) {
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
+    GTEST_SKIP() << "qemu-user now and then spins for ever in a process "
+                    "whose second thread (or forked child) writes a pipe";
+  }
   std::mt19937 random(20261222);
   for (int round = 0; round < 150; ++round) {
     const std::string text = randomInput(random);
     SCOPED_TRACE("round " + std::to_string(round) + ", " +
                  std::to_string(text.size()) + " bytes");
-    std::istringstream expected(text);
+    InputBuffer expected(text, 1);
 
     int ends[2];
     ASSERT_EQ(0, pipe(ends));
@@ -99,12 +108,11 @@ TEST(InputBuffer, GivesTheSameWordsAsAStringStreamWhateverThePieces) {
       }
       close(out);
     });
-    InputBuffer buffer(ends[0]);
-    std::istream in(&buffer);
+    InputBuffer in(ends[0]);
     EXPECT_EQ(wordsOf(expected), wordsOf(in));
     writer.join();
     close(ends[0]);
-    EXPECT_EQ(0, buffer.readError());
+    EXPECT_EQ(0, in.readError());
   }
 }
 
@@ -119,25 +127,63 @@ TEST(InputBuffer, ReportsAFailedReadWithItsReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    InputBuffer buffer(c.descriptor);
-    std::istream in(&buffer);
+    InputBuffer in(c.descriptor);
     EXPECT_EQ(WordEnd::kReadFailed, readWord(in).end);
-    EXPECT_EQ(c.error, buffer.readError());
+    EXPECT_EQ(c.error, in.readError());
     EXPECT_EQ(WordEnd::kReadFailed, readWord(in).end) << "and stays failed";
+  }
+}
+
+// Figures once went through the C++ stream library's default rendering of a
+// double; the buffer's own must give the same bytes for every double: any
+// bit pattern, decimal amounts of every size, values just either side of
+// where six significant digits round up or the notation changes, the ends
+// of the range, subnormals and zeros.
+TEST(OutputBuffer, WritesFiguresAsTheStreamLibraryDid) {
+  std::mt19937_64 random(20261222);
+  std::vector<double> values = {
+      0.0, -0.0, std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::min(),
+      std::numeric_limits<double>::denorm_min(),
+      -std::numeric_limits<double>::denorm_min(),
+      std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity()};
+  for (int exponent = -330; exponent <= 310; ++exponent) {
+    for (const double mantissa : {1.0, 9.999995, 9.9999949999, 9.99999500001,
+                                  1.000005, 5.0, 2.5}) {
+      const double value = mantissa * std::pow(10.0, exponent);
+      values.insert(values.end(), {value, -value, std::nextafter(value, 0.0),
+                                   std::nextafter(value, HUGE_VAL)});
+    }
+  }
+  for (int i = 0; i < 300000; ++i) {
+    const std::uint64_t pattern = random();
+    double value;
+    std::memcpy(&value, &pattern, sizeof value);
+    if (!std::isnan(value)) values.push_back(value);
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(
+                         random() % 100000000000)) /
+                     std::pow(10.0, static_cast<double>(random() % 12)));
+  }
+  for (const double value : values) {
+    MemoryOutput ours;
+    ours.buffer << value;
+    std::ostringstream stream;
+    stream << value;
+    ASSERT_EQ(stream.str(), ours.written()) << std::hexfloat << value;
   }
 }
 
 TEST(OutputBuffer, ReportsAFailedWriteAndDropsTheRest) {
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
-  OutputBuffer buffer(full);
-  std::ostream out(&buffer);
-  out << "a line" << std::endl;
-  EXPECT_TRUE(out.bad());
-  EXPECT_EQ(ENOSPC, buffer.writeError());
-  out.clear();
-  out << std::string(2 * OutputBuffer::kSize, 'x') << std::flush;
-  EXPECT_TRUE(out.bad()) << "a failed buffer stays failed";
+  OutputBuffer out(full);
+  out << "a line\n";
+  EXPECT_FALSE(out.flush());
+  EXPECT_FALSE(out);
+  EXPECT_EQ(ENOSPC, out.writeError());
+  out << std::string(2 * OutputBuffer::kSize, 'x');
+  EXPECT_FALSE(out.flush()) << "a failed buffer stays failed";
   close(full);
 }
 
@@ -146,11 +192,10 @@ TEST(OutputBuffer, WritesEverythingWhenFlushed) {
   ASSERT_EQ(0, pipe(ends));
   const std::string text = std::string(OutputBuffer::kSize + 10, 'x') + "\n";
   {
-    OutputBuffer buffer(ends[1]);
-    std::ostream out(&buffer);
-    out << text << 1.5 << std::flush;
-    EXPECT_TRUE(out.good());
-    EXPECT_EQ(0, buffer.writeError());
+    OutputBuffer out(ends[1]);
+    out << text << 1.5 << ' ' << -42 << ' ' << "done";
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(0, out.writeError());
   }
   close(ends[1]);
   std::string got;
@@ -159,7 +204,7 @@ TEST(OutputBuffer, WritesEverythingWhenFlushed) {
     got.append(chunk, static_cast<std::size_t>(n));
   }
   close(ends[0]);
-  EXPECT_EQ(text + "1.5", got);
+  EXPECT_EQ(text + "1.5 -42 done", got);
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "console/entry_dialogue.h"
 
 #include <cstdint>
-#include <istream>
-#include <ostream>
-#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -24,13 +21,13 @@ constexpr char kAskAgain[] = " - bitte erneut eingeben";
 
 // A prompt with the dots, colon and blanks that pad it taken off.
 std::string_view labelOf(std::string_view prompt) {
-  return prompt.substr(0, prompt.find_last_not_of(" .:") + 1);
+  return {prompt.data(), prompt.find_last_not_of(" .:") + 1};
 }
 
 struct Dialogue {
-  std::istream& in;
-  std::ostream& out;
-  std::ostream& err;
+  InputBuffer& in;
+  OutputBuffer& out;
+  OutputBuffer& err;
   bool atTerminal;
   int answered = 0;
   // A word was read from the current input line. Its line was echoed
@@ -63,8 +60,8 @@ template <typename Field>
 Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
   for (;;) {
     d.out << prompt;
-    d.out.flush();  // the prompt must be visible while the program waits
-    if (!d.out) return Asked::kOutputFailed;
+    // The prompt must be visible while the program waits.
+    if (!d.out.flush()) return Asked::kOutputFailed;
 
     // Where the answer stood on its line matters only at a terminal.
     const Word word = readWord(
@@ -83,7 +80,7 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
       endLine(d.err);
       return Asked::kInputFailed;
     }
-    const auto answer = parse<Field>(word.text);
+    const auto answer = parse<Field>(word.text());
     if (word.end == WordEnd::kWord && answer.error == AnswerError::kNone) {
       field = answer.value;
       ++d.answered;
@@ -94,7 +91,7 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
     // terminal only when the answer came from the line already typed.
     if (!d.atTerminal || sameLine) endLine(d.out);
     d.err << (d.atTerminal ? "" : kProgram) << labelOf(prompt)
-          << ": ungueltige Eingabe " << quoteAnswer(word.text) << ": "
+          << ": ungueltige Eingabe " << quoteAnswer(word.text()).text() << ": "
           << complaint<Field>(word, answer.error)
           << (d.atTerminal ? kAskAgain : "");
     endLine(d.err);
@@ -132,8 +129,8 @@ DialogueEnd endOf(Asked asked) {
 
 }  // namespace
 
-DialogueEnd runEntryDialogue(std::istream& in, std::ostream& out,
-                             std::ostream& err, bool atTerminal,
+DialogueEnd runEntryDialogue(InputBuffer& in, OutputBuffer& out,
+                             OutputBuffer& err, bool atTerminal,
                              Tariff& tariff, Party& party, Usage& usage) {
   Dialogue d{in, out, err, atTerminal};
 

@@ -2,9 +2,8 @@
 // usage count, each answer read from the input straight after its prompt.
 #pragma once
 
-#include <iosfwd>
-
 #include "billing/stay_records.h"
+#include "console/descriptor_buffers.h"
 
 // Prompts that take an answer: nine prices, two head counts, fourteen counts.
 inline constexpr int kAnswerCount = 25;
@@ -20,6 +19,6 @@ enum class DialogueEnd {
 // is wrong with an answer to err. At a terminal an invalid answer is asked
 // for again; otherwise the first invalid or missing answer ends the
 // dialogue.
-DialogueEnd runEntryDialogue(std::istream& in, std::ostream& out,
-                             std::ostream& err, bool atTerminal,
+DialogueEnd runEntryDialogue(InputBuffer& in, OutputBuffer& out,
+                             OutputBuffer& err, bool atTerminal,
                              Tariff& tariff, Party& party, Usage& usage);

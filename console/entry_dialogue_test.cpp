@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
+
+#include "console/memory_buffers.h"
 
 namespace {
 
@@ -56,14 +57,14 @@ struct Conversation {
 };
 
 Conversation converse(const std::string& input, bool atTerminal = false) {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
+  InputBuffer in(input);
+  MemoryOutput out;
+  MemoryOutput err;
   Conversation run{};
-  run.end = runEntryDialogue(in, out, err, atTerminal, run.tariff, run.party,
-                             run.usage);
-  run.out = out.str();
-  run.err = err.str();
+  run.end = runEntryDialogue(in, out.buffer, err.buffer, atTerminal,
+                             run.tariff, run.party, run.usage);
+  run.out = out.written();
+  run.err = err.written();
   return run;
 }
 
@@ -243,15 +244,15 @@ TEST(EntryDialogue, AtATerminalEndOfInputEndsTheDialogue) {
 }
 
 TEST(EntryDialogue, StopsWhenAPromptCannotBeWritten) {
-  std::istringstream in(kWorkedAnswers);
-  std::ostream out(nullptr);  // every write fails
-  std::ostringstream err;
+  InputBuffer in(kWorkedAnswers);
+  OutputBuffer out(-1);  // every write fails
+  MemoryOutput err;
   Tariff tariff;
   Party party;
   Usage usage;
   EXPECT_EQ(DialogueEnd::kOutputFailed,
-            runEntryDialogue(in, out, err, false, tariff, party, usage));
-  EXPECT_EQ(kWorkedAnswers, in.str().substr(static_cast<std::size_t>(in.tellg())));
+            runEntryDialogue(in, out, err.buffer, false, tariff, party, usage));
+  EXPECT_EQ(kWorkedAnswers, in.unread()) << "no answer was read";
 }
 
 }  // namespace

@@ -1,21 +1,22 @@
 // Pieces shared by the dialogue and the report.
 #pragma once
 
-#include <ostream>
 #include <string_view>
+
+#include "console/descriptor_buffers.h"
 
 // Sets the groups of the dialogue and the report apart.
 inline constexpr char separatorLine[] =
     "---------------------------------------------";
 
 // Ends a line: a newline, flushed at once so it reaches the screen.
-inline void endLine(std::ostream& out) {
+inline void endLine(OutputBuffer& out) {
   out << '\n';
   out.flush();
 }
 
 // Writes text as a whole line; returns false once out has failed.
-inline bool writeLine(std::ostream& out, std::string_view text) {
+inline bool writeLine(OutputBuffer& out, std::string_view text) {
   out << text;
   endLine(out);
   return static_cast<bool>(out);
