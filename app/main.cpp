@@ -1,6 +1,7 @@
 // hotelbill: asks for a hotel's prices and a party's stay, prints the bill
 // and waits for a key.
 #include <cstring>
+#include <string_view>
 
 #include "app/terminal.h"
 #include "billing/cost_rules.h"
@@ -15,6 +16,36 @@ namespace {
 constexpr int kFailed = 1;
 constexpr char kCannotRead[] = "Fehler beim Lesen der Eingabe";
 constexpr char kCannotWrite[] = "Fehler beim Schreiben der Ausgabe";
+constexpr char kCannotOpenTerminal[] = "Terminal nicht zu oeffnen";
+
+constexpr char kHelp[] =
+    "Aufruf: hotelbill [--help | --version]\n"
+    "Berechnet eine Hotelrechnung: fragt die neun Preise des Hotels, die\n"
+    "Zahl der Erwachsenen und der Kinder und vierzehn Verbrauchszahlen ab,\n"
+    "gibt die Rechnung aus (dreizehn Kostenzeilen, die Gesamtkosten ohne\n"
+    "Steuer, mit 16 % Steuer und mit 12.33 Pauschale) und wartet dann auf\n"
+    "einen Tastendruck an der Konsole.\n"
+    "\n"
+    "Die 25 Antworten werden von der Standardeingabe gelesen, in der\n"
+    "Reihenfolge der Fragen und durch Leerraum getrennt, so auch aus einer\n"
+    "Datei:  hotelbill < antworten.txt\n"
+    "\n"
+    "  --help     diese Hilfe ausgeben und beenden\n"
+    "  --version  die Version ausgeben und beenden\n"
+    "\n"
+    "Rueckgabewert:\n"
+    "  0  die Rechnung wurde ausgegeben\n"
+    "  1  eine Antwort war ungueltig oder fehlte, ein Betrag war nicht\n"
+    "     darstellbar, oder Eingabe, Ausgabe oder Terminal versagten\n"
+    "\n"
+    "Handbuch: man hotelbill\n";
+
+constexpr char kVersion[] =
+    "hotelbill " HOTELBILL_VERSION "\n"
+    "Copyright (C) 2026 The hotelbill authors\n"
+    "Lizenz: MIT <https://opensource.org/license/mit>\n"
+    "Dies ist freie Software: Sie duerfen sie aendern und weitergeben.\n"
+    "Es gibt KEINE GARANTIE, soweit das Gesetz es zulaesst.\n";
 
 // Says on err that the run failed, and why; returns the exit status.
 int failed(OutputBuffer& err, const char* what, int reason) {
@@ -23,22 +54,40 @@ int failed(OutputBuffer& err, const char* what, int reason) {
   return kFailed;
 }
 
+// The text that --help or --version asks for, whichever comes first among
+// the arguments; null when neither does. Every other argument is ignored.
+const char* askedText(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") return kHelp;
+    if (argument == "--version") return kVersion;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // The three standard descriptors through buffers of our own, which wait
   // on a descriptor that is not ready rather than take it for failed.
   InputBuffer in(0);
   OutputBuffer out(1);
   OutputBuffer err(2);
-  const bool atTerminal = standardInputIsTerminal();
 
+  if (const char* text = askedText(argc, argv)) {
+    out << text;
+    return out.flush() ? 0 : failed(err, kCannotWrite, out.writeError());
+  }
+
+  const bool atTerminal = standardInputIsTerminal();
   Tariff tariff;
   Party party;
   Usage usage;
   Bill bill;
 
-  switch (runEntryDialogue(in, out, err, atTerminal, tariff, party, usage)) {
+  const DialogueResult dialogue =
+      runEntryDialogue(in, out, err, atTerminal, tariff, party, usage);
+  switch (dialogue.end) {
     case DialogueEnd::kComplete:
       break;
     case DialogueEnd::kInputFailed:
@@ -51,7 +100,7 @@ int main() {
 
   computeBill(tariff, party, usage, bill);
   if (!billIsFinite(bill)) {
-    if (!atTerminal) endLine(out);  // the last prompt's line
+    if (dialogue.lineOpen) endLine(out);  // the complaint starts a line
     err << "hotelbill: Betrag ausserhalb des darstellbaren Bereichs";
     endLine(err);
     return kFailed;
@@ -60,6 +109,8 @@ int main() {
   printBill(out, bill);
   if (!out) return failed(err, kCannotWrite, out.writeError());
 
-  waitForKey();
+  if (const int error = waitForKey(); error != 0) {
+    return failed(err, kCannotOpenTerminal, error);
+  }
   return 0;
 }

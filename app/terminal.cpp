@@ -10,17 +10,18 @@
 
 bool standardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
-void waitForKey() {
+int waitForKey() {
   // _getch reads the console, not standard input; without a console it
   // would have nothing to read, so do not wait at all.
   HANDLE console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
-  if (console == INVALID_HANDLE_VALUE) return;
+  if (console == INVALID_HANDLE_VALUE) return 0;
   CloseHandle(console);
 
   const int key = _getch();
   if (key == 0 || key == 0xE0) _getch();  // second half of an arrow or F key
+  return 0;
 }
 
 #else
@@ -40,7 +41,9 @@ namespace {
 // How the key wait meets signals:
 // - Each signal whose default action ends the process is caught while the
 //   terminal is in key mode; the terminal is restored, then the signal ends
-//   the process as it would have.
+//   the process as it would have, with a core dump where it dumps one.
+//   Only KILL and STOP cannot be caught, nor the two real-time signals
+//   below SIGRTMIN that the C library keeps for itself.
 // - A stop signal (Ctrl-Z, or the terminal's SIGTTIN and SIGTTOU for a job
 //   in the background) restores the terminal, stops the process, and once
 //   it is continued the wait starts over from the terminal's modes then.
@@ -61,6 +64,17 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// Those that dump core, which a fault in the program itself raises too:
+// normal code would never run again, so their handler restores the
+// terminal itself, with what is safe in a handler, before it lets the
+// signal end the process.
+constexpr int kCoreSignals[] = {SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                SIGSEGV, SIGSYS, SIGTRAP};
+
+// The terminal in key mode and the modes to give it back, for the core
+// signals' handler; -1 while the terminal is as it was.
+volatile std::sig_atomic_t keyModeTerminal = -1;
+termios modesToRestore;
 
 volatile std::sig_atomic_t endingSignal = 0;
 volatile std::sig_atomic_t stopSignal = 0;  // not yet cancelled by SIGCONT
@@ -81,19 +95,37 @@ extern "C" void recordSignal(int signal) {
   }
 }
 
+// Gives the terminal its modes back, then lets the signal end the process
+// by its default action: it is blocked while the handler runs, and raised
+// again, it comes as soon as the handler returns (a fault would come again
+// anyway). SIGTTOU is blocked meanwhile, so a restore from the background
+// does not stop the process instead.
+extern "C" void restoreAndEnd(int signal) {
+  const int tty = keyModeTerminal;
+  if (tty >= 0) tcsetattr(tty, TCSANOW, &modesToRestore);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
+  raise(signal);
+}
+
 struct SignalWatch {
   sigset_t watched;            // the signals caught
+  sigset_t recorded;           // those of them that recordSignal records
   struct sigaction recording;  // how they are caught
+  struct sigaction restoring;  // how the core signals are caught
   struct sigaction before[NSIG];
 };
 
-void watch(SignalWatch& w, int signal) {
+void watch(SignalWatch& w, int signal, const struct sigaction& action) {
   sigaction(signal, nullptr, &w.before[signal]);
   // SIGCONT continues the process whatever its action; only its handler is
   // ours.
   if (w.before[signal].sa_handler == SIG_IGN && signal != SIGCONT) return;
-  sigaction(signal, &w.recording, nullptr);
+  sigaction(signal, &action, nullptr);
   sigaddset(&w.watched, signal);
+  if (action.sa_handler == recordSignal) sigaddset(&w.recorded, signal);
 }
 
 // Calls use with every signal the wait handles.
@@ -108,6 +140,7 @@ void forEachHandled(Use use) {
 void startWatch(SignalWatch& w) {
   endingSignal = stopSignal = continued = 0;
   sigemptyset(&w.watched);
+  sigemptyset(&w.recorded);
   // Handlers do not interrupt each other. No SA_RESTART: a signal must end
   // the wait, and a key-mode change from the background that raised
   // SIGTTOU must not be retried.
@@ -115,7 +148,13 @@ void startWatch(SignalWatch& w) {
   w.recording.sa_handler = recordSignal;
   sigemptyset(&w.recording.sa_mask);
   forEachHandled([&w](int signal) { sigaddset(&w.recording.sa_mask, signal); });
-  forEachHandled([&w](int signal) { watch(w, signal); });
+  forEachHandled([&w](int signal) { watch(w, signal, w.recording); });
+
+  w.restoring = {};
+  w.restoring.sa_handler = restoreAndEnd;
+  sigemptyset(&w.restoring.sa_mask);
+  sigaddset(&w.restoring.sa_mask, SIGTTOU);
+  for (int signal : kCoreSignals) watch(w, signal, w.restoring);
 }
 
 void endWatch(const SignalWatch& w) {
@@ -135,7 +174,7 @@ WaitEnd readOneKey(int tty, const SignalWatch& w) {
     // Blocked from the look at what was caught until ppoll lets the signals
     // in again, so none can arrive unnoticed in between.
     sigset_t unblocked;
-    sigprocmask(SIG_BLOCK, &w.watched, &unblocked);
+    sigprocmask(SIG_BLOCK, &w.recorded, &unblocked);
     int ready = -1;
     int error = EINTR;
     if (!signalled()) {
@@ -176,6 +215,7 @@ void restoreModes(int tty, const termios& saved, bool flushInput) {
     // the process does not wait for that.
     if (endingSignal != 0) when = TCSANOW;
   }
+  keyModeTerminal = -1;
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
@@ -185,11 +225,14 @@ WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w) {
   keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keyMode.c_cc[VMIN] = 1;
   keyMode.c_cc[VTIME] = 0;
+  modesToRestore = saved;
+  keyModeTerminal = tty;
   // From the background this raises SIGTTOU, which is recorded: the wait
   // then stops like any job until it is brought to the foreground. An
   // orphaned job in the background gets EIO instead: nobody can ever bring
   // it to the foreground, so no key can come.
   if (tcsetattr(tty, TCSANOW, &keyMode) != 0) {
+    keyModeTerminal = -1;
     return errno == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
   }
   const WaitEnd end = readOneKey(tty, w);
@@ -215,10 +258,15 @@ void stopUntilContinued(const SignalWatch& w) {
 
 }  // namespace
 
-void waitForKey() {
+int waitForKey() {
   // The controlling terminal, not standard input, which may be a file.
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return;  // no console: nobody can press a key
+  if (tty < 0) {
+    // No controlling terminal, or no terminals at all: nobody can press a
+    // key. Any other failure leaves a person waiting at a terminal that the
+    // program cannot read.
+    return errno == ENXIO || errno == ENOENT ? 0 : errno;
+  }
 
   SignalWatch w;
   startWatch(w);
@@ -236,6 +284,7 @@ void waitForKey() {
   // The terminal is as it was: now let the signal end the process as it
   // would have without us.
   if (endingSignal != 0) raise(endingSignal);
+  return 0;
 }
 
 #endif

@@ -9,4 +9,5 @@ bool standardInputIsTerminal();
 // echo, whatever standard input is redirected from. Returns at once when the
 // process has no console. The terminal's modes are restored on every way
 // out, including the terminating signals, which then end the process.
-void waitForKey();
+// Returns 0, or the errno of a console that is there but cannot be opened.
+int waitForKey();

@@ -27,7 +27,9 @@ constexpr CostLine kCostLines[] = {
 };
 
 void writeValueLine(OutputBuffer& out, const char* label, double value) {
-  out << label << value;
+  // A credit times nothing is a zero with a sign, which %g would print as
+  // "-0": on a bill, every zero is 0.
+  out << label << (value == 0 ? 0.0 : value);
   endLine(out);
 }
 

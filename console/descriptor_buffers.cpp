@@ -22,14 +22,17 @@ long writeSome(int descriptor, const char* bytes, std::size_t size) {
   return _write(descriptor, bytes, static_cast<unsigned>(size));
 }
 
-// Windows descriptors always block: none is ever waited on.
+// Windows descriptors always block: none is ever waited on, and a read of
+// nothing is always the end.
 bool waitedUntilReady(int, int, bool) { return false; }
+bool waitedForTyping(int) { return false; }
 
 }  // namespace
 
 #else
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +60,24 @@ bool waitedUntilReady(int descriptor, int error, bool forWriting) {
   }
 }
 
+// After a read returned nothing: a terminal in non-canonical mode with MIN
+// 0 (as a crashed program may leave it) answers so whenever nothing has
+// been typed, which is no end of input. On such a terminal, waits until
+// something is typed and returns true; false for any other descriptor, or
+// when the terminal has hung up.
+bool waitedForTyping(int descriptor) {
+  termios modes;
+  if (tcgetattr(descriptor, &modes) != 0 || (modes.c_lflag & ICANON) != 0 ||
+      modes.c_cc[VMIN] != 0) {
+    return false;
+  }
+  pollfd typed{descriptor, POLLIN, 0};
+  while (poll(&typed, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return (typed.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
 }  // namespace
 
 #endif
@@ -78,7 +99,7 @@ std::string_view InputBuffer::unread() {
       next_ = bytes_;
       end_ = bytes_ + got;
     } else if (got == 0) {
-      ended_ = true;
+      ended_ = !waitedForTyping(descriptor_);
     } else if (errno == EINTR || waitedUntilReady(descriptor_, errno, false)) {
       // try again
     } else {

@@ -3,9 +3,10 @@
 // formatting layers, nothing set up before main. So that the descriptor's
 // state never turns into a false end or a false error:
 // - a read or write interrupted by a signal is repeated;
-// - a non-blocking descriptor that is not ready is waited on with poll
-//   until it is, then the transfer is tried again;
-// - a read that returns nothing is the end of the input;
+// - a non-blocking descriptor that is not ready, or a terminal in
+//   non-canonical mode with MIN 0 that has nothing typed yet, is waited on
+//   with poll until it is, then the transfer is tried again;
+// - any other read that returns nothing is the end of the input;
 // - any other failure is kept with its errno, the buffer then behaves as
 //   ended (input) or drops everything (output), and nothing is thrown.
 // The input buffer shows its unread bytes as one block, so a reader can

@@ -34,6 +34,7 @@ struct Dialogue {
   // before the next prompt was written, so a further word from the same
   // line leaves the cursor right after that prompt.
   bool midLine = false;
+  bool lineOpen = false;  // after the answer stored last
 };
 
 enum class Asked { kStored, kInputFailed, kReadFailed, kOutputFailed };
@@ -84,6 +85,7 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
     if (word.end == WordEnd::kWord && answer.error == AnswerError::kNone) {
       field = answer.value;
       ++d.answered;
+      d.lineOpen = !d.atTerminal || sameLine;
       return Asked::kStored;
     }
 
@@ -116,20 +118,20 @@ Asked askAll(Dialogue& d, const Question<Field> (&questions)[N]) {
   return Asked::kStored;
 }
 
-DialogueEnd endOf(Asked asked) {
+DialogueResult endOf(Asked asked) {
   switch (asked) {
     case Asked::kOutputFailed:
-      return DialogueEnd::kOutputFailed;
+      return {DialogueEnd::kOutputFailed};
     case Asked::kReadFailed:
-      return DialogueEnd::kReadFailed;
+      return {DialogueEnd::kReadFailed};
     default:
-      return DialogueEnd::kInputFailed;
+      return {DialogueEnd::kInputFailed};
   }
 }
 
 }  // namespace
 
-DialogueEnd runEntryDialogue(InputBuffer& in, OutputBuffer& out,
+DialogueResult runEntryDialogue(InputBuffer& in, OutputBuffer& out,
                              OutputBuffer& err, bool atTerminal,
                              Tariff& tariff, Party& party, Usage& usage) {
   Dialogue d{in, out, err, atTerminal};
@@ -166,11 +168,11 @@ DialogueEnd runEntryDialogue(InputBuffer& in, OutputBuffer& out,
       {"Anzahl Tage Sonnenschirm .........: ", usage.parasolDays},
   };
 
-  if (!writeLine(d.out, kTitle)) return DialogueEnd::kOutputFailed;
+  if (!writeLine(d.out, kTitle)) return {DialogueEnd::kOutputFailed};
   if (const Asked a = askAll(d, prices); a != Asked::kStored) return endOf(a);
-  if (!writeLine(d.out, separatorLine)) return DialogueEnd::kOutputFailed;
+  if (!writeLine(d.out, separatorLine)) return {DialogueEnd::kOutputFailed};
   if (const Asked a = askAll(d, heads); a != Asked::kStored) return endOf(a);
-  if (!writeLine(d.out, separatorLine)) return DialogueEnd::kOutputFailed;
+  if (!writeLine(d.out, separatorLine)) return {DialogueEnd::kOutputFailed};
   if (const Asked a = askAll(d, counts); a != Asked::kStored) return endOf(a);
-  return DialogueEnd::kComplete;
+  return {DialogueEnd::kComplete, d.lineOpen};
 }

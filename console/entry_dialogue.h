@@ -15,10 +15,18 @@ enum class DialogueEnd {
   kOutputFailed,  // a prompt could not be written
 };
 
+struct DialogueResult {
+  DialogueEnd end = DialogueEnd::kComplete;
+  // After the last answer, nothing has ended the last prompt's line: the
+  // input is redirected, or at a terminal the last answer was typed ahead
+  // on a line already ended. Whatever comes next must start a line first.
+  bool lineOpen = false;
+};
+
 // Fills tariff, party and usage from in, writing the prompts to out and what
 // is wrong with an answer to err. At a terminal an invalid answer is asked
 // for again; otherwise the first invalid or missing answer ends the
 // dialogue.
-DialogueEnd runEntryDialogue(InputBuffer& in, OutputBuffer& out,
+DialogueResult runEntryDialogue(InputBuffer& in, OutputBuffer& out,
                              OutputBuffer& err, bool atTerminal,
                              Tariff& tariff, Party& party, Usage& usage);

@@ -49,6 +49,7 @@ const std::string kWorkedAnswers =
 
 struct Conversation {
   DialogueEnd end;
+  bool lineOpen;
   std::string out;
   std::string err;
   Tariff tariff;
@@ -61,8 +62,10 @@ Conversation converse(const std::string& input, bool atTerminal = false) {
   MemoryOutput out;
   MemoryOutput err;
   Conversation run{};
-  run.end = runEntryDialogue(in, out.buffer, err.buffer, atTerminal,
-                             run.tariff, run.party, run.usage);
+  const DialogueResult result = runEntryDialogue(
+      in, out.buffer, err.buffer, atTerminal, run.tariff, run.party, run.usage);
+  run.end = result.end;
+  run.lineOpen = result.lineOpen;
   run.out = out.written();
   run.err = err.written();
   return run;
@@ -230,6 +233,32 @@ TEST(EntryDialogue, AtATerminalAsksAgainAfterAnInvalidAnswer) {
   }
 }
 
+// Whatever follows the dialogue, a complaint most of all, must know whether
+// the cursor still stands after the last prompt.
+TEST(EntryDialogue, SaysWhetherTheLastPromptsLineIsOpen) {
+  const std::string firstAnswers = kWorkedAnswers.substr(0, 60);
+  const std::string lastTwo = kWorkedAnswers.substr(60);  // " 2 5"
+  const struct {
+    const char* name;
+    std::string input;
+    bool atTerminal;
+    bool lineOpen;
+  } cases[] = {
+      {"redirected", kWorkedAnswers, false, true},
+      {"typed, one answer a line", replaceAll(kWorkedAnswers, ' ', "\n") + "\n",
+       true, false},
+      {"typed, the last two typed ahead on one line",
+       firstAnswers + "\n" + lastTwo + "\n", true, true},
+      {"typed, all on one line", kWorkedAnswers + "\n", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Conversation run = converse(c.input, c.atTerminal);
+    EXPECT_EQ(DialogueEnd::kComplete, run.end);
+    EXPECT_EQ(c.lineOpen, run.lineOpen);
+  }
+}
+
 TEST(EntryDialogue, AtATerminalEndOfInputEndsTheDialogue) {
   const Conversation run = converse("80 12 x\n", true);
   EXPECT_EQ(DialogueEnd::kInputFailed, run.end);
@@ -251,7 +280,8 @@ TEST(EntryDialogue, StopsWhenAPromptCannotBeWritten) {
   Party party;
   Usage usage;
   EXPECT_EQ(DialogueEnd::kOutputFailed,
-            runEntryDialogue(in, out, err.buffer, false, tariff, party, usage));
+            runEntryDialogue(in, out, err.buffer, false, tariff, party, usage)
+                .end);
   EXPECT_EQ(kWorkedAnswers, in.unread()) << "no answer was read";
 }
 

@@ -93,6 +93,44 @@ TEST(DialogueAtTerminal, CtrlDEndsTheRunWithoutABill) {
   closePty(run);
 }
 
+// Answers typed ahead on one line leave the cursor after the last prompt:
+// a complaint after the last answer still starts a line of its own.
+TEST(DialogueAtTerminal, AComplaintAfterAnswersTypedAheadStartsItsOwnLine) {
+  PtyRun run = startOnPty();
+  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  type(run, "1e308 0 0 0 0 0 0 0 0  1 0  10 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(1, end.exitStatus);
+  EXPECT_NE(std::string::npos,
+            end.out.find(kLastPrompt +
+                         "\r\nhotelbill: Betrag ausserhalb des darstellbaren "
+                         "Bereichs\r\n"))
+      << end.out;
+  closePty(run);
+}
+
+// A terminal that a crashed program left non-canonical with MIN 0 answers
+// a read at once, with nothing: the dialogue still waits for what is typed,
+// and the key wait leaves those modes as they were.
+TEST(DialogueAtTerminal, WaitsForTypingOnATerminalLeftAtMinZero) {
+  PtyStart start;
+  start.minZero = true;
+  PtyRun run = startOnPty(start);
+  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(stillRunning(run)) << "nothing typed yet is no end";
+  answerWorkedStay(run, "80");
+  EXPECT_TRUE(waitForScreen(run, "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"));
+  ASSERT_TRUE(waitForKeyMode(run));
+  type(run, "k");
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_TRUE(modesRestored(run));
+  closePty(run);
+}
+
 // A terminal that an earlier program left non-blocking: the dialogue still
 // waits for what is typed.
 TEST(DialogueAtTerminal, WaitsForTypingOnANonBlockingTerminal) {

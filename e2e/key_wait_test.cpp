@@ -3,6 +3,7 @@
 // as it found it on every way out.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,11 +74,13 @@ TEST(KeyWait, RestoresTheTerminalOnEveryWayOut) {
       {"Ctrl-C", [](PtyRun& r) { type(r, "\x03"); }, SIGINT},
       {"Ctrl-\\", [](PtyRun& r) { type(r, "\x1c"); }, SIGQUIT},
   };
-  // Every signal that ends a process by default and can be caught.
+  // Every signal that ends a process by default and can be caught, those
+  // that dump core too (the runner allows no core file).
   const std::vector<int> ending = {
       SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGALRM,  SIGUSR1,
       SIGUSR2, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ,
-      SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+      SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX, SIGABRT,
+      SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,   SIGSYS,   SIGTRAP};
   std::transform(ending.begin(), ending.end(), std::back_inserter(cases),
                  [](int signal) {
                    return EndCase{"kill -" + std::to_string(signal),
@@ -157,6 +161,43 @@ TEST(KeyWait, KeepsWaitingAfterCtrlZ) {
   EXPECT_TRUE(stillRunning(run));
   EXPECT_TRUE(waitForKeyMode(run));
   expectAKeyEndsTheWait(run);
+}
+
+// The lowest descriptor that process pid does not have open: the one its
+// next open() would return.
+rlim_t lowestFreeDescriptor(pid_t pid) {
+  std::set<long> open;
+  if (DIR* fds = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+    while (const dirent* entry = readdir(fds)) {
+      if (entry->d_name[0] != '.') open.insert(std::stol(entry->d_name));
+    }
+    closedir(fds);
+  }
+  rlim_t lowest = 0;
+  while (open.count(static_cast<long>(lowest)) != 0) ++lowest;
+  return lowest;
+}
+
+// With no descriptor left to open its terminal with, the program says so
+// after the bill and fails, rather than end as if there were no console.
+TEST(KeyWait, SaysSoWhenTheTerminalCannotBeOpened) {
+  if (windowsBuild()) GTEST_SKIP() << "for the POSIX terminal";
+  PtyRun run = startOnPty();
+  ASSERT_TRUE(waitForScreen(run, "Preis pro Uebernachtung ..........: "));
+  const rlim_t lowest = lowestFreeDescriptor(run.pid);
+  const rlimit none{lowest, lowest};
+  ASSERT_EQ(0, prlimit(run.pid, RLIMIT_NOFILE, &none, nullptr));
+  type(run, readFixture("worked_bill_one_line.answers") + "\n");
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(1, end.exitStatus);
+  EXPECT_NE(std::string::npos,
+            end.out.find("Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"
+                         "hotelbill: Terminal nicht zu oeffnen: Too many open "
+                         "files\r\n"))
+      << end.out;
+  EXPECT_TRUE(modesRestored(run));
+  closePty(run);
 }
 
 TEST(KeyWait, EndsAtOnceWithoutAConsole) {

@@ -159,7 +159,11 @@ pid_t spawnDetached(const std::vector<std::string>& command, int inputFd,
   }
   setsid();  // a new session has no controlling terminal
   signal(SIGPIPE, SIG_DFL);  // as a shell would start it
-  dup2(inputFd, STDIN_FILENO);
+  if (inputFd >= 0) {
+    dup2(inputFd, STDIN_FILENO);
+  } else {
+    close(STDIN_FILENO);
+  }
   switch (output) {
     case Output::kPipe:
     case Output::kBrokenPipe:
@@ -230,15 +234,16 @@ std::size_t fillNonBlocking(int writeEnd) {
   }
 }
 
-// Runs command detached on the file at path.
+// Runs command detached on the file at path, or with no standard input
+// when path is empty.
 Finished runOnFile(const std::vector<std::string>& command,
                    const std::string& path, Output output,
                    const Environment& environment) {
   Finished finished;
   int outPipe[2];
   int errPipe[2];
-  const int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (input < 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
+  const int input = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if ((input < 0 && !path.empty()) || pipe2(outPipe, O_CLOEXEC) != 0 ||
       pipe2(errPipe, O_CLOEXEC) != 0) {
     return finished;
   }
@@ -250,7 +255,7 @@ Finished runOnFile(const std::vector<std::string>& command,
       output == Output::kFullNonBlockingPipe ? fillNonBlocking(outPipe[1]) : 0;
   const pid_t pid =
       spawnDetached(command, input, output, outPipe, errPipe, environment);
-  close(input);
+  if (input >= 0) close(input);
   close(outPipe[1]);
   close(errPipe[1]);
   if (pid < 0) return finished;
@@ -265,6 +270,13 @@ Finished runOnFile(const std::vector<std::string>& command,
 Finished runDetachedOnFile(const std::string& path, Output output,
                            const Environment& environment) {
   return runOnFile(programCommand(), path, output, environment);
+}
+
+Finished runWithArguments(const std::vector<std::string>& arguments,
+                          Output output) {
+  std::vector<std::string> command = programCommand();
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return runOnFile(command, "", output, {});
 }
 
 Finished runCommandDetached(const std::vector<std::string>& command,

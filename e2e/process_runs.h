@@ -75,6 +75,10 @@ Finished runDetachedOnFile(const std::string& inputPath,
 Finished runCommandDetached(const std::vector<std::string>& command,
                             const std::string& input);
 
+// The program detached with these arguments and no standard input at all.
+Finished runWithArguments(const std::vector<std::string>& arguments,
+                          Output output = Output::kPipe);
+
 // The program detached as above, reading standard input from a pipe that
 // the test writes, so it can be looked at while it still waits for input.
 struct PipedRun {

@@ -38,10 +38,17 @@ void leakDescriptors(int count) {
 
 }  // namespace
 
-PtyRun forkOnPty(const std::function<void()>& inChild) {
+PtyRun forkOnPty(const std::function<void()>& inChild,
+                 const std::function<void(termios&)>& setModes) {
   PtyRun run;
   if (openpty(&run.master, &run.slave, nullptr, nullptr, nullptr) != 0) {
     return run;
+  }
+  if (setModes) {
+    termios modes;
+    tcgetattr(run.slave, &modes);
+    setModes(modes);
+    tcsetattr(run.slave, TCSANOW, &modes);
   }
   tcgetattr(run.slave, &run.modesBefore);
   run.pid = fork();
@@ -78,6 +85,12 @@ PtyRun startOnPty(const PtyStart& start) {
     if (start.ignoredSignal != 0) signal(start.ignoredSignal, SIG_IGN);
     leakDescriptors(start.leakedDescriptors);
     execCommand(programCommand());
+  },
+  [&start](termios& modes) {
+    if (!start.minZero) return;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
   });
 }
 
@@ -118,7 +131,8 @@ bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
     termios now;
-    if (tcgetattr(run.slave, &now) == 0 && (now.c_lflag & ICANON) == 0) {
+    if (tcgetattr(run.slave, &now) == 0 &&
+        (now.c_lflag & (ICANON | ECHO)) == 0) {
       // Everything before the wait has been written by now, but the
       // terminal hands it on to master a little later.
       waitForStillScreen(run);

@@ -28,6 +28,9 @@ struct PtyStart {
   int ignoredSignal = 0;       // if not 0, set to SIG_IGN, as by nohup
   int leakedDescriptors = 0;   // open descriptors inherited besides 0, 1, 2
   bool nonBlocking = false;    // the terminal's descriptors are O_NONBLOCK
+  // The terminal is left non-canonical with MIN 0 and TIME 0, as a crashed
+  // program may leave it: a read with nothing typed returns nothing at once.
+  bool minZero = false;
 };
 
 // Starts the program on a new pseudo-terminal.
@@ -39,8 +42,11 @@ PtyRun startCommandOnPty(const std::vector<std::string>& command);
 // Forks a child that runs inChild in a new session whose controlling
 // terminal is a new pseudo-terminal, on all three standard descriptors.
 // Every signal has its default action and none is blocked, as a login
-// would leave it, and a signal that dumps core leaves no file.
-PtyRun forkOnPty(const std::function<void()>& inChild);
+// would leave it, and a signal that dumps core leaves no file. setModes, if
+// given, changes the terminal's modes first; modesBefore are the changed
+// ones.
+PtyRun forkOnPty(const std::function<void()>& inChild,
+                 const std::function<void(termios&)>& setModes = {});
 
 // Reads the screen until it contains text; false on timeout.
 bool waitForScreen(PtyRun& run, const std::string& text,
@@ -58,8 +64,8 @@ bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from = 0,
 void waitForStillScreen(PtyRun& run, std::chrono::milliseconds still =
                                          std::chrono::milliseconds(100));
 
-// Waits until the terminal is in key mode (no line editing); false on
-// timeout.
+// Waits until the terminal is in key mode (no line editing, no echo); false
+// on timeout.
 bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout =
                                      std::chrono::milliseconds(5000));
 

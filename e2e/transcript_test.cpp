@@ -31,6 +31,8 @@ TEST(Transcript, MatchesTheExpectedBytes) {
       {"number_formats.answers", "number_formats.expected", {}},
       // Plain double arithmetic would print 117.523 and 129.853 here.
       {"extended_precision.answers", "extended_precision.expected", {}},
+      // Credits times nothing: every figure a zero with a sign, printed 0.
+      {"negative_zero.answers", "negative_zero.expected", {}},
   };
   for (const Golden& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -176,6 +178,38 @@ TEST(Transcript, UnreadableInputEndsTheRunWithTheReason) {
   EXPECT_EQ(0u, end.err.find("hotelbill: Fehler beim Lesen der Eingabe: " +
                              reason))
       << end.err;
+}
+
+// --help and --version answer at once, with no dialogue and no input at
+// all; any other argument is ignored.
+TEST(Transcript, HelpAndVersionNeedNoInput) {
+  const Finished help = runWithArguments({"--help"});
+  EXPECT_TRUE(help.exited);
+  EXPECT_EQ(0, help.exitStatus);
+  EXPECT_EQ(0u, help.out.find("Aufruf: hotelbill [--help | --version]\n"));
+  for (const char* part : {"Die 25 Antworten werden von der Standardeingabe",
+                           "Rueckgabewert:\n  0  ", "\nHandbuch: man hotelbill\n"}) {
+    EXPECT_NE(std::string::npos, help.out.find(part)) << part;
+  }
+  EXPECT_EQ("", help.err);
+
+  const Finished version = runWithArguments({"ignored", "--version", "--help"});
+  EXPECT_TRUE(version.exited);
+  EXPECT_EQ(0, version.exitStatus);
+  EXPECT_EQ(0u, version.out.find("hotelbill " HOTELBILL_VERSION "\nCopyright (C) 2026 "))
+      << version.out;
+  EXPECT_NE(std::string::npos, version.out.find("Lizenz: MIT"));
+
+  const Finished other = runWithArguments({"--bogus"});
+  EXPECT_EQ(1, other.exitStatus);
+  EXPECT_EQ(0u, other.out.find("HOTELKOSTENBERECHNUNG SOLMARINELLA: \n"));
+  EXPECT_EQ(0u, other.err.find("hotelbill: Fehler beim Lesen der Eingabe: "))
+      << other.err;
+
+  const Finished full = runWithArguments({"--help"}, Output::kDevFull);
+  EXPECT_EQ(1, full.exitStatus);
+  EXPECT_EQ(0u, full.err.find("hotelbill: Fehler beim Schreiben der Ausgabe: "))
+      << full.err;
 }
 
 TEST(Transcript, AReaderThatLeftEndsTheRun) {
