@@ -110,46 +110,33 @@ TEST(DialogueAtTerminal, AComplaintAfterAnswersTypedAheadStartsItsOwnLine) {
   closePty(run);
 }
 
-// A terminal that a crashed program left non-canonical with MIN 0 answers
-// a read at once, with nothing: the dialogue still waits for what is typed,
-// and the key wait leaves those modes as they were.
-TEST(DialogueAtTerminal, WaitsForTypingOnATerminalLeftAtMinZero) {
-  PtyStart start;
-  start.minZero = true;
-  PtyRun run = startOnPty(start);
-  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(stillRunning(run)) << "nothing typed yet is no end";
-  answerWorkedStay(run, "80");
-  EXPECT_TRUE(waitForScreen(run, "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"));
-  ASSERT_TRUE(waitForKeyMode(run));
-  type(run, "k");
-  const Finished end = waitForEnd(run);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(0, end.exitStatus);
-  EXPECT_TRUE(modesRestored(run));
-  closePty(run);
-}
-
-// A terminal that an earlier program left non-blocking: the dialogue still
-// waits for what is typed.
-TEST(DialogueAtTerminal, WaitsForTypingOnANonBlockingTerminal) {
-  PtyStart start;
-  start.nonBlocking = true;
-  PtyRun run = startOnPty(start);
-  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(stillRunning(run));
-  answerWorkedStay(run, "80");
-  EXPECT_TRUE(
-      waitForScreen(run, "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"));
-  ASSERT_TRUE(waitForKeyMode(run));
-  type(run, "k");
-  const Finished end = waitForEnd(run);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(0, end.exitStatus);
-  EXPECT_EQ(std::string::npos, end.out.find("hotelbill:")) << end.out;
-  closePty(run);
+// Terminals that an earlier program left in a state where a read returns
+// at once with nothing typed: non-blocking, or non-canonical with MIN 0 (as
+// a crashed program may leave it). The dialogue still waits for what is
+// typed, and the key wait leaves the modes as they were.
+TEST(DialogueAtTerminal, WaitsForTypingOnATerminalThatAnswersAtOnce) {
+  PtyStart nonBlocking;
+  nonBlocking.nonBlocking = true;
+  PtyStart minZero;
+  minZero.minZero = true;
+  for (const PtyStart& start : {nonBlocking, minZero}) {
+    SCOPED_TRACE(start.minZero ? "MIN 0" : "non-blocking");
+    PtyRun run = startOnPty(start);
+    ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(stillRunning(run)) << "nothing typed yet is no end";
+    answerWorkedStay(run, "80");
+    EXPECT_TRUE(
+        waitForScreen(run, "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"));
+    ASSERT_TRUE(waitForKeyMode(run));
+    type(run, "k");
+    const Finished end = waitForEnd(run);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(0, end.exitStatus);
+    EXPECT_EQ(std::string::npos, end.out.find("hotelbill:")) << end.out;
+    EXPECT_TRUE(modesRestored(run));
+    closePty(run);
+  }
 }
 
 // Answers that come late through a non-blocking pipe are waited for, not
