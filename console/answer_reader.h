@@ -33,8 +33,8 @@ enum class LineFeeds { kNotice, kIgnore };
 // Skips white space (blank, tab, LF, CR, VT, FF), then takes characters up to
 // the next white space, which stays in the input. Holds no more than
 // kMaxAnswerLength characters whatever the input. The buffer is scanned in
-// place, a block at a time. Line feeds in the skipped white space are noticed only when asked for:
-// looking for them costs time on a long run.
+// place, a block at a time. Line feeds in the skipped white space are
+// noticed only when asked for: looking for them costs time on a long run.
 Word readWord(InputBuffer& in, LineFeeds lineFeeds = LineFeeds::kNotice);
 
 // Takes the input up to and including the next line feed.
