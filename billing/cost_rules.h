@@ -1,9 +1,10 @@
 // The hotel's cost rules: prices and counts in, cost lines and totals out.
 //
 // Every formula is evaluated left to right, factor by factor, in the working
-// type (billing/working_type.h) and rounded to double only where its result is stored or handed
-// on: a cost line when it is stored into the bill, the net total once after
-// all thirteen lines are summed, a derived total once when it is returned.
+// type (billing/working_type.h) and rounded to double only where its result
+// is stored or handed on: a cost line when it is stored into the bill, the
+// net total once after all thirteen lines are summed, a derived total once
+// when it is returned.
 #pragma once
 
 #include "billing/stay_records.h"

@@ -26,7 +26,8 @@ std::uint64_t bits(double value) {
 
 // Two values of the x87 format are the same when both their doubles and
 // their full values are; every NaN is the same as every other.
-::testing::AssertionResult sameValue(long double x87, const SoftExtended& soft) {
+::testing::AssertionResult sameValue(long double x87,
+                                     const SoftExtended& soft) {
   const double x87Double = static_cast<double>(x87);
   const double softDouble = static_cast<double>(soft);
   if (std::isnan(x87Double) && std::isnan(softDouble)) {
@@ -148,14 +149,17 @@ TEST(SoftExtended, AddsFarApartOperandsAsTheX87Does) {
   std::mt19937_64 random(65);
   for (int i = 0; i < 200000; ++i) {
     const auto operand = [&random](int exponent) {
-      const long double magnitude = std::ldexp(
-          static_cast<long double>(random() | std::uint64_t{1} << 63), exponent);
+      const long double significand =
+          static_cast<long double>(random() | std::uint64_t{1} << 63);
+      const long double magnitude = std::ldexp(significand, exponent);
       return random() % 2 == 0 ? magnitude : -magnitude;
     };
     const int apart = static_cast<int>(random() % 11) + 60;
     const long double large = operand(static_cast<int>(random() % 200) - 100);
-    const long double small = std::ldexp(operand(0), std::ilogb(large) - apart - 63);
-    ASSERT_TRUE(sameValue(large + small, SoftExtended(large) + SoftExtended(small)))
+    const long double small =
+        std::ldexp(operand(0), std::ilogb(large) - apart - 63);
+    ASSERT_TRUE(
+        sameValue(large + small, SoftExtended(large) + SoftExtended(small)))
         << std::hexfloat << large << " + " << small;
   }
 }
