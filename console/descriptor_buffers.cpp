@@ -134,7 +134,6 @@ OutputBuffer& OutputBuffer::operator<<(double value) {
 }
 
 bool OutputBuffer::flush() {
-  ++flushes_;
   if (keep_ != nullptr) {
     keep_(to_, {bytes_, held_});
     held_ = 0;

@@ -93,15 +93,11 @@ class OutputBuffer {
   // The errno of the write that failed, or 0 while none has.
   int writeError() const { return error_; }
 
-  // How many times the buffer was flushed.
-  int flushes() const { return flushes_; }
-
  private:
   int descriptor_ = -1;
   Keep keep_ = nullptr;  // if set, takes the bytes instead of a descriptor
   void* to_ = nullptr;
   std::size_t held_ = 0;
   int error_ = 0;
-  int flushes_ = 0;
   char bytes_[kSize];
 };

@@ -7,14 +7,17 @@
 
 #include "console/descriptor_buffers.h"
 
-// An output buffer whose every flush appends to text.
+// An output buffer whose every flush appends to text, and is counted.
 struct MemoryOutput {
   std::string text;
+  int flushes = 0;  // written()'s own included
   OutputBuffer buffer{
       [](void* to, std::string_view bytes) {
-        static_cast<std::string*>(to)->append(bytes);
+        auto& memory = *static_cast<MemoryOutput*>(to);
+        memory.text.append(bytes);
+        ++memory.flushes;
       },
-      &text};
+      this};
 
   // Everything written so far, flushed or not.
   const std::string& written() {
