@@ -12,7 +12,6 @@
 #include <cstring>
 #include <limits>
 #include <random>
-#include <vector>
 
 namespace {
 
@@ -170,11 +169,9 @@ TEST(SoftExtended, SumsAndTaxesAsTheX87Does) {
     // Thirteen stored cost lines, summed unrounded, rounded once.
     long double sumX87 = 0;
     SoftExtended sumSoft = 0;
-    std::vector<double> lines;
     for (int line = 0; line < 13; ++line) {
       const double cost = static_cast<double>(
           static_cast<long double>(operands.count()) * operands.price());
-      lines.push_back(cost);
       sumX87 += cost;
       sumSoft += SoftExtended(cost);
     }
