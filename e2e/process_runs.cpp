@@ -132,15 +132,6 @@ std::string readFixture(const std::string& name) {
   return text.str();
 }
 
-Finished runDetached(const std::string& input, Output output,
-                     const Environment& environment) {
-  const std::string path = inputFile(input);
-  if (path.empty()) return Finished{};
-  Finished finished = runDetachedOnFile(path, output, environment);
-  unlink(path.c_str());
-  return finished;
-}
-
 namespace {
 
 // Starts command in a new session with standard input from inputFd,
@@ -265,7 +256,24 @@ Finished runOnFile(const std::vector<std::string>& command,
   return finished;
 }
 
+// Runs command detached with the bytes of input on standard input, from a
+// file that is gone afterwards.
+Finished runOnInput(const std::vector<std::string>& command,
+                    const std::string& input, Output output,
+                    const Environment& environment) {
+  const std::string path = inputFile(input);
+  if (path.empty()) return Finished{};
+  Finished finished = runOnFile(command, path, output, environment);
+  unlink(path.c_str());
+  return finished;
+}
+
 }  // namespace
+
+Finished runDetached(const std::string& input, Output output,
+                     const Environment& environment) {
+  return runOnInput(programCommand(), input, output, environment);
+}
 
 Finished runDetachedOnFile(const std::string& path, Output output,
                            const Environment& environment) {
@@ -281,11 +289,7 @@ Finished runWithArguments(const std::vector<std::string>& arguments,
 
 Finished runCommandDetached(const std::vector<std::string>& command,
                             const std::string& input) {
-  const std::string path = inputFile(input);
-  if (path.empty()) return Finished{};
-  Finished finished = runOnFile(command, path, Output::kPipe, {});
-  unlink(path.c_str());
-  return finished;
+  return runOnInput(command, input, Output::kPipe, {});
 }
 
 PipedRun startPiped(bool nonBlocking) {
