@@ -1,14 +1,45 @@
 #include "billing/cost_rules.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
+
+#include "billing/working_type.h"
 
 namespace {
 
+// A child's night costs the adult price x 1 x 0.5, a child's meal the adult
+// price x 3 x 0.25: two multiplications each, never folded into one.
+const Working kChildNightFactor = 1;
+const Working kChildNightScale = 0.5;
+const Working kChildMealFactor = 3;
+const Working kChildMealScale = 0.25;
+
+const Working kTaxRatePercent = 16;
+
+// Flat amount added to every bill after tax, untaxed itself.
+constexpr double kSurcharge = 12.33;
+
 Working working(double value) { return value; }
 Working working(std::int32_t count) { return count; }
+
+// The smallest magnitude that rounds to an infinity as a double: halfway
+// between the largest double, (2^53 - 1) x 2^971, and 2^1024, where a tie
+// goes to the even 2^1024.
+Working overflowLimit() {
+  using std::ldexp;
+  return ldexp(Working(std::uint64_t{0x3fffffffffffff}), 970);
+}
+const Working kOverflow = overflowLimit();
+const Working kNegativeOverflow = -kOverflow;
+
+// Rounds a result to double. Beyond the range of a double the conversion
+// itself is undefined in C++; IEC 559 rounds to an infinity of the same
+// sign there, and so does this, so an overflow is seen as one.
+double narrow(const Working& value) {
+  if (value >= kOverflow) return HUGE_VAL;
+  if (value <= kNegativeOverflow) return -HUGE_VAL;
+  return static_cast<double>(value);
+}
 
 // Net total with tax, not yet rounded to double.
 Working taxed(const Bill& bill) {
@@ -23,61 +54,57 @@ void computeBill(const Tariff& tariff, const Party& party, const Usage& usage,
   const Working adults = working(party.adults);
   const Working children = working(party.children);
 
-  bill.overnightAdults = static_cast<double>(
-      working(usage.nightsAdults) * working(tariff.overnight) * adults);
-  bill.overnightChildren = static_cast<double>(
+  bill.overnightAdults = narrow(working(usage.nightsAdults) *
+                                working(tariff.overnight) * adults);
+  bill.overnightChildren = narrow(
       working(usage.nightsChildren) * working(tariff.overnight) * children *
       kChildNightFactor * kChildNightScale);
-  bill.breakfastAdults = static_cast<double>(
-      working(usage.breakfastsAdults) * working(tariff.breakfast) * adults);
-  bill.breakfastChildren = static_cast<double>(
+  bill.breakfastAdults = narrow(working(usage.breakfastsAdults) *
+                                working(tariff.breakfast) * adults);
+  bill.breakfastChildren = narrow(
       working(usage.breakfastsChildren) * working(tariff.breakfast) *
       children * kChildMealFactor * kChildMealScale);
-  bill.lunchAdults = static_cast<double>(
-      working(usage.lunchesAdults) * working(tariff.lunch) * adults);
-  bill.lunchChildren = static_cast<double>(
-      working(usage.lunchesChildren) * working(tariff.lunch) * children *
-      kChildMealFactor * kChildMealScale);
-  bill.dinnerAdults = static_cast<double>(
-      working(usage.dinnersAdults) * working(tariff.dinner) * adults);
-  bill.dinnerChildren = static_cast<double>(
-      working(usage.dinnersChildren) * working(tariff.dinner) * children *
-      kChildMealFactor * kChildMealScale);
-  bill.minibarAlcoholic = static_cast<double>(
-      working(usage.drinksAlcoholic) * working(tariff.drinkAlcoholic));
-  bill.minibarNonAlcoholic = static_cast<double>(
-      working(usage.drinksNonAlcoholic) * working(tariff.drinkNonAlcoholic));
-  bill.payTv = static_cast<double>(working(usage.films) * working(tariff.film));
-  bill.telephone = static_cast<double>(working(usage.phoneUnits) *
-                                       working(tariff.phoneUnit));
-  bill.parasol = static_cast<double>(working(usage.parasols) *
-                                     working(tariff.parasolRental) *
-                                     working(usage.parasolDays));
+  bill.lunchAdults =
+      narrow(working(usage.lunchesAdults) * working(tariff.lunch) * adults);
+  bill.lunchChildren = narrow(working(usage.lunchesChildren) *
+                              working(tariff.lunch) * children *
+                              kChildMealFactor * kChildMealScale);
+  bill.dinnerAdults =
+      narrow(working(usage.dinnersAdults) * working(tariff.dinner) * adults);
+  bill.dinnerChildren = narrow(working(usage.dinnersChildren) *
+                               working(tariff.dinner) * children *
+                               kChildMealFactor * kChildMealScale);
+  bill.minibarAlcoholic = narrow(working(usage.drinksAlcoholic) *
+                                 working(tariff.drinkAlcoholic));
+  bill.minibarNonAlcoholic = narrow(working(usage.drinksNonAlcoholic) *
+                                    working(tariff.drinkNonAlcoholic));
+  bill.payTv = narrow(working(usage.films) * working(tariff.film));
+  bill.telephone =
+      narrow(working(usage.phoneUnits) * working(tariff.phoneUnit));
+  bill.parasol = narrow(working(usage.parasols) *
+                        working(tariff.parasolRental) *
+                        working(usage.parasolDays));
 
-  // The stored lines are summed in the working type and rounded once.
-  bill.netTotal = static_cast<double>(
-      working(bill.overnightAdults) + working(bill.overnightChildren) +
-      working(bill.breakfastAdults) + working(bill.breakfastChildren) +
-      working(bill.lunchAdults) + working(bill.lunchChildren) +
-      working(bill.dinnerAdults) + working(bill.dinnerChildren) +
-      working(bill.minibarAlcoholic) + working(bill.minibarNonAlcoholic) +
-      working(bill.payTv) + working(bill.telephone) + working(bill.parasol));
+  // The stored lines are summed left to right in the working type, from
+  // the first line itself (not from a zero, which would turn a sum of
+  // negative zeros positive), and rounded once.
+  Working net = working(bill.*kCostLines[0]);
+  for (std::size_t i = 1; i < kCostLineCount; ++i) {
+    net += working(bill.*kCostLines[i]);
+  }
+  bill.netTotal = narrow(net);
 }
 
-double taxedTotal(const Bill& bill) { return static_cast<double>(taxed(bill)); }
+double taxedTotal(const Bill& bill) { return narrow(taxed(bill)); }
 
 double surchargedTotal(const Bill& bill) {
-  return static_cast<double>(taxed(bill) + working(kSurcharge));
+  return narrow(taxed(bill) + working(kSurcharge));
 }
 
 bool billIsFinite(const Bill& bill) {
-  const double figures[] = {
-      bill.overnightAdults,  bill.overnightChildren,   bill.breakfastAdults,
-      bill.breakfastChildren, bill.lunchAdults,        bill.lunchChildren,
-      bill.dinnerAdults,     bill.dinnerChildren,      bill.minibarAlcoholic,
-      bill.minibarNonAlcoholic, bill.payTv,            bill.telephone,
-      bill.parasol,          bill.netTotal,            taxedTotal(bill),
-      surchargedTotal(bill)};
-  return std::all_of(std::begin(figures), std::end(figures),
-                     [](double figure) { return std::isfinite(figure); });
+  for (double Bill::*line : kCostLines) {
+    if (!std::isfinite(bill.*line)) return false;
+  }
+  return std::isfinite(bill.netTotal) && std::isfinite(taxedTotal(bill)) &&
+         std::isfinite(surchargedTotal(bill));
 }

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
+
+#include "billing/working_type.h"
 
 namespace {
 
@@ -44,21 +47,24 @@ Stay workedStay() {
 }
 
 void expectSameBill(const Bill& expected, const Bill& actual) {
-    EXPECT_SAME_DOUBLE(expected.overnightAdults, actual.overnightAdults);
-    EXPECT_SAME_DOUBLE(expected.overnightChildren, actual.overnightChildren);
-    EXPECT_SAME_DOUBLE(expected.breakfastAdults, actual.breakfastAdults);
-    EXPECT_SAME_DOUBLE(expected.breakfastChildren, actual.breakfastChildren);
-    EXPECT_SAME_DOUBLE(expected.lunchAdults, actual.lunchAdults);
-    EXPECT_SAME_DOUBLE(expected.lunchChildren, actual.lunchChildren);
-    EXPECT_SAME_DOUBLE(expected.dinnerAdults, actual.dinnerAdults);
-    EXPECT_SAME_DOUBLE(expected.dinnerChildren, actual.dinnerChildren);
-    EXPECT_SAME_DOUBLE(expected.minibarAlcoholic, actual.minibarAlcoholic);
-    EXPECT_SAME_DOUBLE(expected.minibarNonAlcoholic,
-                       actual.minibarNonAlcoholic);
-    EXPECT_SAME_DOUBLE(expected.payTv, actual.payTv);
-    EXPECT_SAME_DOUBLE(expected.telephone, actual.telephone);
-    EXPECT_SAME_DOUBLE(expected.parasol, actual.parasol);
-    EXPECT_SAME_DOUBLE(expected.netTotal, actual.netTotal);
+  for (std::size_t i = 0; i < kCostLineCount; ++i) {
+    SCOPED_TRACE("cost line " + std::to_string(i + 1));
+    EXPECT_SAME_DOUBLE(expected.*kCostLines[i], actual.*kCostLines[i]);
+  }
+  EXPECT_SAME_DOUBLE(expected.netTotal, actual.netTotal);
+}
+
+// A field added to the bill and not to the list would be neither summed
+// nor checked nor printed.
+TEST(CostRules, ListsEveryCostLineOnceInTheBillsOrder) {
+  static_assert(sizeof(Bill) == (kCostLineCount + 1) * sizeof(double),
+                "every field of Bill but the net total is a cost line");
+  const Bill bill;
+  const double* field = &bill.overnightAdults;
+  for (std::size_t i = 0; i < kCostLineCount; ++i) {
+    EXPECT_EQ(field + i, &(bill.*kCostLines[i])) << "entry " << i;
+  }
+  EXPECT_EQ(field + kCostLineCount, &bill.netTotal);
 }
 
 struct RuleCase {
@@ -167,6 +173,40 @@ TEST(CostRules, TellsWhetherEveryFigureIsFinite) {
     Bill bill;
     c.change(bill);
     EXPECT_EQ(c.finite, billIsFinite(bill)) << c.name;
+  }
+  for (std::size_t i = 0; i < kCostLineCount; ++i) {
+    Bill bill;
+    bill.*kCostLines[i] = kInfinity;
+    EXPECT_FALSE(billIsFinite(bill)) << "cost line " << i + 1;
+  }
+}
+
+// A product beyond the range of a double is stored as an infinity of its
+// sign, as IEC 559 rounds it, and one just within the range as it is.
+TEST(CostRules, StoresALineBeyondADoubleAsAnInfinity) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  const double kInfinity = std::numeric_limits<double>::infinity();
+  const struct {
+    std::int32_t nights;
+    double price;
+    double expected;
+  } cases[] = {
+      {1, kLargest, kLargest},
+      {2, kLargest, kInfinity},
+      {-2, kLargest, -kInfinity},
+      {2147483647, -kLargest, -kInfinity},
+      {2, kLargest / 2, kLargest},
+  };
+  for (const auto& c : cases) {
+    Stay stay;
+    stay.usage.nightsAdults = c.nights;
+    stay.tariff.overnight = c.price;
+    stay.party.adults = 1;
+    const Bill bill = billOf(stay);
+    EXPECT_SAME_DOUBLE(c.expected, bill.overnightAdults);
+    if (!std::isfinite(c.expected)) {
+      EXPECT_FALSE(billIsFinite(bill));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // behaviour; every field starts at zero.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Unit prices, in the order they are asked for.
@@ -59,3 +60,19 @@ struct Bill {
   double parasol = 0;
   double netTotal = 0;
 };
+
+// The thirteen cost lines, in the order they are printed and summed: what
+// walks the lines of a bill (the sum, the finite check, the report, the
+// tests) walks this list, so a new line is one entry here, its label in the
+// report and its rule.
+inline constexpr double Bill::*kCostLines[] = {
+    &Bill::overnightAdults,   &Bill::overnightChildren,
+    &Bill::breakfastAdults,   &Bill::breakfastChildren,
+    &Bill::lunchAdults,       &Bill::lunchChildren,
+    &Bill::dinnerAdults,      &Bill::dinnerChildren,
+    &Bill::minibarAlcoholic,  &Bill::minibarNonAlcoholic,
+    &Bill::payTv,             &Bill::telephone,
+    &Bill::parasol,
+};
+inline constexpr std::size_t kCostLineCount =
+    sizeof kCostLines / sizeof kCostLines[0];

@@ -5,26 +5,24 @@
 
 namespace {
 
-struct CostLine {
-  const char* label;
-  double Bill::*cost;
+// The label of each cost line, in the order of kCostLines.
+constexpr const char* kCostLabels[] = {
+    "Uebernachtungskosten Erwachsene ...: ",
+    "Uebernachtungskosten Kinder .......: ",
+    "Fruehstueckskosten Erwachsene .....: ",
+    "Fruehstueckskosten Kinder .........: ",
+    "Mittagessenkosten Erwachsene ......: ",
+    "Mittagessenkosten Kinder ..........: ",
+    "Abendessenkosten Erwachsene .......: ",
+    "Abendessenkosten Kinder ...........: ",
+    "Kosten Minibar (Alkoholisch) ......: ",
+    "Kosten Minibar (Nicht-Alkoholisch) : ",
+    "Kosten Pay-TV .....................: ",
+    "Kosten Telefon ....................: ",
+    "Kosten Sonnenschirm ...............: ",
 };
-
-constexpr CostLine kCostLines[] = {
-    {"Uebernachtungskosten Erwachsene ...: ", &Bill::overnightAdults},
-    {"Uebernachtungskosten Kinder .......: ", &Bill::overnightChildren},
-    {"Fruehstueckskosten Erwachsene .....: ", &Bill::breakfastAdults},
-    {"Fruehstueckskosten Kinder .........: ", &Bill::breakfastChildren},
-    {"Mittagessenkosten Erwachsene ......: ", &Bill::lunchAdults},
-    {"Mittagessenkosten Kinder ..........: ", &Bill::lunchChildren},
-    {"Abendessenkosten Erwachsene .......: ", &Bill::dinnerAdults},
-    {"Abendessenkosten Kinder ...........: ", &Bill::dinnerChildren},
-    {"Kosten Minibar (Alkoholisch) ......: ", &Bill::minibarAlcoholic},
-    {"Kosten Minibar (Nicht-Alkoholisch) : ", &Bill::minibarNonAlcoholic},
-    {"Kosten Pay-TV .....................: ", &Bill::payTv},
-    {"Kosten Telefon ....................: ", &Bill::telephone},
-    {"Kosten Sonnenschirm ...............: ", &Bill::parasol},
-};
+static_assert(sizeof kCostLabels / sizeof kCostLabels[0] == kCostLineCount,
+              "one label for each cost line of the bill");
 
 void writeValueLine(OutputBuffer& out, const char* label, double value) {
   // A credit times nothing is a zero with a sign, which %g would print as
@@ -37,8 +35,8 @@ void writeValueLine(OutputBuffer& out, const char* label, double value) {
 
 void printBill(OutputBuffer& out, const Bill& bill) {
   writeLine(out, separatorLine);
-  for (const CostLine& line : kCostLines) {
-    writeValueLine(out, line.label, bill.*line.cost);
+  for (std::size_t i = 0; i < kCostLineCount; ++i) {
+    writeValueLine(out, kCostLabels[i], bill.*kCostLines[i]);
   }
   writeLine(out, separatorLine);
   writeValueLine(out, "Gesamtkosten (ohne Steuer) ........: ", bill.netTotal);
