@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/answer_reader.h"
+#include "console/memory_buffers.h"
 #include "console/blank_scan.h"
 
 namespace {
@@ -154,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   checkScans(input);
   // The input arrives in pieces of 1 to 64 bytes, as from a pipe, so that
   // words and white space cross the ends of the reader's blocks.
-  InputBuffer in(input, size == 0 ? 1 : 1 + data[0] % 64);
+  MemoryInput memoryIn(input, size == 0 ? 1 : 1 + data[0] % 64);
+  InputBuffer& in = memoryIn.buffer;
   for (;;) {
     const Word word = readWord(in);
     if (word.end == WordEnd::kNoWord) break;

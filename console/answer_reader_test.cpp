@@ -1,4 +1,5 @@
 #include "console/answer_reader.h"
+#include "console/memory_buffers.h"
 
 #include <gtest/gtest.h>
 
@@ -163,14 +164,16 @@ TEST(ReadWord, SplitsAtEveryKindOfWhiteSpace) {
     // Whole, and a byte at a time: every word and run of white space
     // crosses the ends of blocks.
     for (const std::size_t piece : {InputBuffer::kSize, std::size_t{1}}) {
-      InputBuffer in(c.input, piece);
+      MemoryInput memoryIn(c.input, piece);
+      InputBuffer& in = memoryIn.buffer;
       EXPECT_EQ(c.words, wordsOf(in)) << "in pieces of " << piece;
     }
   }
 }
 
 TEST(ReadWord, LeavesTheWhiteSpaceAfterAWordInTheInput) {
-  InputBuffer in("  80\n12 13\n14");
+  MemoryInput memoryIn("  80\n12 13\n14");
+  InputBuffer& in = memoryIn.buffer;
   const Word first = readWord(in);
   EXPECT_EQ("80", first.text());
   EXPECT_FALSE(first.afterLineFeed);
@@ -191,7 +194,8 @@ TEST(ReadWord, NoticesALineFeedAnywhereInALongRunOfWhiteSpace) {
     std::string blanks(9000, ' ');
     blanks[at] = '\n';
     const std::string input = "80" + blanks + "12";
-    InputBuffer in(input, 4096);
+    MemoryInput memoryIn(input, 4096);
+    InputBuffer& in = memoryIn.buffer;
     EXPECT_FALSE(readWord(in).afterLineFeed);
     const Word second = readWord(in);
     EXPECT_EQ("12", second.text());

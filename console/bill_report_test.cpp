@@ -81,7 +81,7 @@ TEST(BillReport, WritesFiguresWithSixSignificantDigits) {
 TEST(BillReport, FlushesEveryLine) {
   MemoryOutput out;
   printBill(out.buffer, Bill{});
-  EXPECT_EQ(18, out.flushes);
+  EXPECT_EQ(18, out.memory.transfers);
 }
 
 }  // namespace

@@ -9,18 +9,18 @@
 
 #include <io.h>
 
-namespace {
-
 // The run-time library's descriptors in text mode: CR LF is read as a line
 // feed, Ctrl-Z then Enter at the console is the end of input, and a line
 // feed is written as CR LF.
-long readSome(int descriptor, char* bytes, std::size_t size) {
+long readDescriptor(int descriptor, char* bytes, std::size_t size) {
   return _read(descriptor, bytes, static_cast<unsigned>(size));
 }
 
-long writeSome(int descriptor, const char* bytes, std::size_t size) {
+long writeDescriptor(int descriptor, const char* bytes, std::size_t size) {
   return _write(descriptor, bytes, static_cast<unsigned>(size));
 }
+
+namespace {
 
 // Windows descriptors always block: none is ever waited on, and a read of
 // nothing is always the end.
@@ -35,15 +35,15 @@ bool waitedForTyping(int) { return false; }
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
-
-long readSome(int descriptor, char* bytes, std::size_t size) {
+long readDescriptor(int descriptor, char* bytes, std::size_t size) {
   return read(descriptor, bytes, size);
 }
 
-long writeSome(int descriptor, const char* bytes, std::size_t size) {
+long writeDescriptor(int descriptor, const char* bytes, std::size_t size) {
   return write(descriptor, bytes, size);
 }
+
+namespace {
 
 // After a transfer failed with error: when that only says a non-blocking
 // descriptor is not ready, waits until it can be read (or written) and
@@ -84,17 +84,7 @@ bool waitedForTyping(int descriptor) {
 
 std::string_view InputBuffer::unread() {
   while (next_ == end_ && !ended_) {
-    if (descriptor_ < 0) {
-      // From memory: the next piece of the text, in place.
-      const std::string_view piece(memory_.data(),
-                                   std::min(piece_, memory_.size()));
-      memory_.remove_prefix(piece.size());
-      next_ = piece.data();
-      end_ = piece.data() + piece.size();
-      ended_ = piece.empty();
-      continue;
-    }
-    const long got = readSome(descriptor_, bytes_, kSize);
+    const long got = read_(descriptor_, bytes_, kSize);
     if (got > 0) {
       next_ = bytes_;
       end_ = bytes_ + got;
@@ -134,16 +124,11 @@ OutputBuffer& OutputBuffer::operator<<(double value) {
 }
 
 bool OutputBuffer::flush() {
-  if (keep_ != nullptr) {
-    keep_(to_, {bytes_, held_});
-    held_ = 0;
-    return true;
-  }
   const char* next = bytes_;
   const char* const end = bytes_ + held_;
   while (error_ == 0 && next < end) {
     const long wrote =
-        writeSome(descriptor_, next, static_cast<std::size_t>(end - next));
+        write_(descriptor_, next, static_cast<std::size_t>(end - next));
     if (wrote > 0) {
       next += wrote;
     } else if (wrote < 0 && (errno == EINTR ||

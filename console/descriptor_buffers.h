@@ -10,13 +10,26 @@
 // - any other failure is kept with its errno, the buffer then behaves as
 //   ended (input) or drops everything (output), and nothing is thrown.
 // The input buffer shows its unread bytes as one block, so a reader can
-// scan them in place and take what it has scanned. Either buffer can also
-// be given bytes in memory instead of a descriptor: that is how the tests
-// feed the dialogue and read back what it wrote.
+// scan them in place and take what it has scanned. Each buffer moves its
+// bytes through one transfer function, the system's read or write unless
+// it is given another: that is the tests' seam, through which they hand
+// the buffers bytes in memory and make a transfer short, interrupted, not
+// ready or failed, so that the retry and error paths here are the ones
+// they run.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
+
+// A transfer moves up to size bytes, as read() and write() do: it returns
+// how many it moved, 0 at the end of the input, or -1 with errno set.
+using ReadFunction = long (*)(int descriptor, char* bytes, std::size_t size);
+using WriteFunction = long (*)(int descriptor, const char* bytes,
+                               std::size_t size);
+
+// The system's own transfers.
+long readDescriptor(int descriptor, char* bytes, std::size_t size);
+long writeDescriptor(int descriptor, const char* bytes, std::size_t size);
 
 class InputBuffer {
  public:
@@ -24,13 +37,8 @@ class InputBuffer {
 
   // The bytes are left unset: only what read() has filled is ever looked at.
   // cppcheck-suppress uninitMemberVar
-  explicit InputBuffer(int descriptor) : descriptor_(descriptor) {}
-
-  // The bytes of text, which must outlive the buffer, handed out at most
-  // piece bytes at a time, as a descriptor hands out what has arrived.
-  // cppcheck-suppress uninitMemberVar
-  explicit InputBuffer(std::string_view text, std::size_t piece = kSize)
-      : memory_(text), piece_(piece == 0 ? 1 : piece) {}
+  explicit InputBuffer(int descriptor, ReadFunction read = readDescriptor)
+      : descriptor_(descriptor), read_(read) {}
 
   InputBuffer(const InputBuffer&) = delete;
   InputBuffer& operator=(const InputBuffer&) = delete;
@@ -47,9 +55,8 @@ class InputBuffer {
   int readError() const { return error_; }
 
  private:
-  int descriptor_ = -1;  // -1: the bytes come from memory_
-  std::string_view memory_;
-  std::size_t piece_ = kSize;
+  int descriptor_;
+  ReadFunction read_;
   const char* next_ = nullptr;  // the unread bytes run from next_ to end_
   const char* end_ = nullptr;
   int error_ = 0;
@@ -62,13 +69,8 @@ class OutputBuffer {
   static constexpr std::size_t kSize = 4096;
 
   // cppcheck-suppress uninitMemberVar
-  explicit OutputBuffer(int descriptor) : descriptor_(descriptor) {}
-
-  // Every flush hands what the buffer holds to keep(to, bytes), and writes
-  // nothing to a descriptor.
-  using Keep = void (*)(void* to, std::string_view bytes);
-  // cppcheck-suppress uninitMemberVar
-  OutputBuffer(Keep keep, void* to) : keep_(keep), to_(to) {}
+  explicit OutputBuffer(int descriptor, WriteFunction write = writeDescriptor)
+      : descriptor_(descriptor), write_(write) {}
 
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
@@ -94,9 +96,8 @@ class OutputBuffer {
   int writeError() const { return error_; }
 
  private:
-  int descriptor_ = -1;
-  Keep keep_ = nullptr;  // if set, takes the bytes instead of a descriptor
-  void* to_ = nullptr;
+  int descriptor_;
+  WriteFunction write_;
   std::size_t held_ = 0;
   int error_ = 0;
   char bytes_[kSize];

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/answer_reader.h"
+#include "console/blank_scan.h"
 #include "console/memory_buffers.h"
 
 namespace {
@@ -89,7 +90,8 @@ TEST(InputBuffer, GivesTheSameWordsAsInMemoryWhateverThePieces) {
     const std::string text = randomInput(random);
     SCOPED_TRACE("round " + std::to_string(round) + ", " +
                  std::to_string(text.size()) + " bytes");
-    InputBuffer expected(text, 1);
+    MemoryInput expectedIn(text, 1);
+    InputBuffer& expected = expectedIn.buffer;
 
     int ends[2];
     ASSERT_EQ(0, pipe(ends));
@@ -205,6 +207,124 @@ TEST(OutputBuffer, WritesEverythingWhenFlushed) {
   }
   close(ends[0]);
   EXPECT_EQ(text + "1.5 -42 done", got);
+}
+
+// What a descriptor may do to a transfer, through the buffers' seam.
+struct Mishap {
+  const char* name;
+  std::size_t piece;
+  int interruptEvery;
+  int notReadyEvery;
+  std::size_t failAfter;
+};
+
+const Mishap kMishaps[] = {
+    {"all at once", MemoryDescriptor::kWhole, 0, 0, MemoryDescriptor::kWhole},
+    {"a byte at a time", 1, 0, 0, MemoryDescriptor::kWhole},
+    {"short transfers of 7 bytes", 7, 0, 0, MemoryDescriptor::kWhole},
+    {"every second call interrupted", 1000, 2, 0, MemoryDescriptor::kWhole},
+    {"every third call not ready", 1000, 0, 3, MemoryDescriptor::kWhole},
+    {"short, interrupted and not ready", 5, 3, 4, MemoryDescriptor::kWhole},
+    {"failing after 5000 bytes", 3000, 0, 0, 5000},
+    {"failing after 1 byte, in short transfers", 1, 2, 3, 1},
+    {"failing at once", MemoryDescriptor::kWhole, 0, 0, 0},
+};
+
+void befall(MemoryDescriptor& memory, const Mishap& mishap) {
+  memory.piece = mishap.piece;
+  memory.interruptEvery = mishap.interruptEvery;
+  memory.notReadyEvery = mishap.notReadyEvery;
+  memory.failAfter = mishap.failAfter;
+  memory.failError = ENOSPC;
+}
+
+// Whatever a write does short of failing, every byte arrives, in order;
+// once one fails, flush says so with its errno, what had been written
+// stays, and the rest is dropped without another try.
+TEST(OutputBuffer, DeliversEveryByteInOrderOrSaysWhyNot) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * OutputBuffer::kSize; ++i) {
+    text += "line " + std::to_string(i) + ": " + std::to_string(i * 0.37) + "\n";
+  }
+  for (const Mishap& mishap : kMishaps) {
+    SCOPED_TRACE(mishap.name);
+    MemoryOutput out;
+    befall(out.memory, mishap);
+    // Through the figures' and the texts' ways in, so that the buffer
+    // fills and writes by itself too.
+    for (int i = 0; i * 100 < static_cast<int>(text.size()); ++i) {
+      out.buffer << std::string_view(text).substr(static_cast<std::size_t>(i) * 100, 100);
+    }
+    const bool flushed = out.buffer.flush();
+    if (mishap.failAfter >= text.size()) {
+      EXPECT_TRUE(flushed);
+      EXPECT_EQ(0, out.buffer.writeError());
+      EXPECT_EQ(text, out.memory.output);
+      continue;
+    }
+    EXPECT_FALSE(flushed);
+    EXPECT_FALSE(out.buffer);
+    EXPECT_EQ(ENOSPC, out.buffer.writeError());
+    EXPECT_EQ(text.substr(0, mishap.failAfter), out.memory.output);
+    const int calls = out.memory.calls;
+    out.buffer << text;
+    EXPECT_FALSE(out.buffer.flush()) << "a failed buffer stays failed";
+    EXPECT_EQ(calls, out.memory.calls) << "and writes nothing more";
+  }
+}
+
+// Every word of in up to its end, and the end.
+std::vector<Seen> allWordsOf(InputBuffer& in) {
+  std::vector<Seen> words;
+  for (;;) {
+    const Word word = readWord(in);
+    words.push_back({word.end, std::string(word.text()), word.afterLineFeed});
+    if (word.end != WordEnd::kWord && word.end != WordEnd::kTooLong) {
+      return words;
+    }
+  }
+}
+
+// Whatever a read does short of failing, the reader gets the same words;
+// a read that fails, before a word or in the middle of one, gives no word
+// but the failure and its errno.
+TEST(InputBuffer, GivesEveryWordOrSaysWhyNot) {
+  const std::string text =
+      "80 12\n18 " + std::string(70000, ' ') + "25 " +
+      std::string(999, '4') + "\n\n2.5\t9.9";
+  std::vector<Seen> whole;
+  {
+    MemoryInput in(text);
+    whole = allWordsOf(in.buffer);
+    ASSERT_EQ(8u, whole.size());  // seven words, then the end
+  }
+  for (const Mishap& mishap : kMishaps) {
+    SCOPED_TRACE(mishap.name);
+    MemoryInput in(text);
+    befall(in.memory, mishap);
+    const std::vector<Seen> words = allWordsOf(in.buffer);
+    if (mishap.failAfter >= text.size()) {
+      EXPECT_EQ(whole, words);
+      EXPECT_EQ(0, in.buffer.readError());
+      continue;
+    }
+    // The words whose end was seen before the failure, then the failure
+    // itself: a word that reaches the last byte read may go on.
+    const std::string before = text.substr(0, mishap.failAfter);
+    std::vector<Seen> expected;
+    {
+      MemoryInput shortened(before);
+      expected = allWordsOf(shortened.buffer);
+    }
+    expected.pop_back();  // the end of the shortened text
+    if (!before.empty() && !isBlank(before.back())) expected.pop_back();
+    ASSERT_EQ(expected.size() + 1, words.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(expected[i], words[i]) << "word " << i;
+    }
+    EXPECT_EQ(WordEnd::kReadFailed, words.back().end);
+    EXPECT_EQ(ENOSPC, in.buffer.readError());
+  }
 }
 
 }  // namespace

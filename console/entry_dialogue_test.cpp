@@ -58,7 +58,8 @@ struct Conversation {
 };
 
 Conversation converse(const std::string& input, bool atTerminal = false) {
-  InputBuffer in(input);
+  MemoryInput memoryIn(input);
+  InputBuffer& in = memoryIn.buffer;
   MemoryOutput out;
   MemoryOutput err;
   Conversation run{};
@@ -273,7 +274,8 @@ TEST(EntryDialogue, AtATerminalEndOfInputEndsTheDialogue) {
 }
 
 TEST(EntryDialogue, StopsWhenAPromptCannotBeWritten) {
-  InputBuffer in(kWorkedAnswers);
+  MemoryInput memoryIn(kWorkedAnswers);
+  InputBuffer& in = memoryIn.buffer;
   OutputBuffer out(-1);  // every write fails
   MemoryOutput err;
   Tariff tariff;
