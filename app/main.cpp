@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
   Usage usage;
   Bill bill;
 
-  const DialogueResult dialogue =
-      runEntryDialogue(in, out, err, atTerminal, tariff, party, usage);
-  switch (dialogue.end) {
+  Cursor cursor = Cursor::kLineStart;
+  switch (runEntryDialogue(in, out, err, atTerminal, cursor, tariff, party,
+                           usage)) {
     case DialogueEnd::kComplete:
       break;
     case DialogueEnd::kInputFailed:
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
 
   computeBill(tariff, party, usage, bill);
   if (!billIsFinite(bill)) {
-    if (dialogue.lineOpen) endLine(out);  // the complaint starts a line
+    // The complaint starts a line of its own.
+    if (cursor == Cursor::kAfterPrompt) endLine(out);
     err << "hotelbill: Betrag ausserhalb des darstellbaren Bereichs";
     endLine(err);
     return kFailed;

@@ -89,13 +89,13 @@ void discardLine(InputBuffer& in) {
 }
 
 PriceAnswer parsePrice(std::string_view word) {
+  if (word.size() > kMaxAnswerLength) return {0, AnswerError::kTooLong};
   if (!isPriceText(word)) return {0, AnswerError::kMalformed};
   // The text is known to be a plain decimal number, which strtod converts
   // correctly rounded; it never sees "inf", "nan" or hex forms.
   char text[kMaxAnswerLength + 1];
-  const std::size_t length = std::min(word.size(), kMaxAnswerLength);
-  std::memcpy(text, word.data(), length);
-  text[length] = '\0';
+  std::memcpy(text, word.data(), word.size());
+  text[word.size()] = '\0';
   const double value = std::strtod(text, nullptr);
   if (!std::isfinite(value)) return {0, AnswerError::kOutOfRange};
   return {value, AnswerError::kNone};

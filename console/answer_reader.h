@@ -40,7 +40,7 @@ Word readWord(InputBuffer& in, LineFeeds lineFeeds = LineFeeds::kNotice);
 // Takes the input up to and including the next line feed.
 void discardLine(InputBuffer& in);
 
-enum class AnswerError { kNone, kMalformed, kOutOfRange };
+enum class AnswerError { kNone, kMalformed, kOutOfRange, kTooLong };
 
 struct PriceAnswer {
   double value = 0;
@@ -55,7 +55,8 @@ struct CountAnswer {
 // A price is an optional sign, digits with an optional decimal point (at
 // least one digit before or after it) and an optional exponent: e or E, an
 // optional sign and digits. Its value is the nearest double to the text and
-// must be finite. REQUIRES: word holds at most kMaxAnswerLength characters.
+// must be finite. A word of more than kMaxAnswerLength characters is
+// kTooLong, whatever it holds.
 PriceAnswer parsePrice(std::string_view word);
 
 // A count is an optional sign and decimal digits within 32 bits.

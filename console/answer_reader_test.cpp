@@ -76,6 +76,10 @@ TEST(ParsePrice, AcceptsExactlyTheGrammarWithFiniteValues) {
       {"\xd9\xa1", AnswerError::kMalformed, 0},  // ARABIC-INDIC DIGIT ONE
       {std::string("1\0", 2), AnswerError::kMalformed, 0},
       {"\x1b[31m", AnswerError::kMalformed, 0},
+      // One character over the longest answer, valid or not, is refused
+      // whole, never read as its first 1000.
+      {"1" + std::string(kMaxAnswerLength, '0'), AnswerError::kTooLong, 0},
+      {std::string(kMaxAnswerLength + 1, 'x'), AnswerError::kTooLong, 0},
   };
   for (const PriceCase& c : cases) {
     SCOPED_TRACE("word \"" + c.word + "\"");

@@ -29,15 +29,9 @@ struct Dialogue {
   OutputBuffer& out;
   OutputBuffer& err;
   bool atTerminal;
+  Cursor& cursor;
   int answered = 0;
-  // A word was read from the current input line. Its line was echoed
-  // before the next prompt was written, so a further word from the same
-  // line leaves the cursor right after that prompt.
-  bool midLine = false;
-  bool lineOpen = false;  // after the answer stored last
 };
-
-enum class Asked { kStored, kInputFailed, kReadFailed, kOutputFailed };
 
 template <typename Field>
 auto parse(std::string_view word) {
@@ -51,27 +45,34 @@ auto parse(std::string_view word) {
 // What is wrong with a word that was read but not stored.
 template <typename Field>
 std::string_view complaint(const Word& word, AnswerError error) {
-  if (word.end == WordEnd::kTooLong) return kTooLong;
+  if (word.end == WordEnd::kTooLong || error == AnswerError::kTooLong) {
+    return kTooLong;
+  }
   if (error == AnswerError::kOutOfRange) return kOutOfRange;
   return std::is_same_v<Field, double> ? kPriceExpected : kCountExpected;
 }
 
-// Writes the prompt and stores the answer into field.
+// Writes the prompt and stores the answer into field; kComplete once it
+// has.
 template <typename Field>
-Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
+DialogueEnd ask(Dialogue& d, std::string_view prompt, Field& field) {
   for (;;) {
     d.out << prompt;
     // The prompt must be visible while the program waits.
-    if (!d.out.flush()) return Asked::kOutputFailed;
+    if (!d.out.flush()) return DialogueEnd::kOutputFailed;
 
-    // Where the answer stood on its line matters only at a terminal.
+    // Where the answer stood on its line matters only at a terminal: read
+    // from the line that an earlier answer came from, it had no echo to end
+    // this prompt's line.
     const Word word = readWord(
         d.in, d.atTerminal ? LineFeeds::kNotice : LineFeeds::kIgnore);
-    const bool sameLine = d.midLine && !word.afterLineFeed;
-    d.midLine = true;
+    const bool sameLine =
+        d.cursor != Cursor::kLineStart && !word.afterLineFeed;
+    d.cursor = !d.atTerminal || sameLine ? Cursor::kAfterPrompt
+                                         : Cursor::kBelowAnswer;
     if (word.end == WordEnd::kReadFailed) {
       endLine(d.out);
-      return Asked::kReadFailed;
+      return DialogueEnd::kReadFailed;
     }
     if (word.end == WordEnd::kNoWord) {
       endLine(d.out);
@@ -79,27 +80,26 @@ Asked ask(Dialogue& d, std::string_view prompt, Field& field) {
             << ": Eingabe vorzeitig beendet (" << d.answered << " von "
             << kAnswerCount << " Antworten gelesen)";
       endLine(d.err);
-      return Asked::kInputFailed;
+      return DialogueEnd::kInputFailed;
     }
     const auto answer = parse<Field>(word.text());
     if (word.end == WordEnd::kWord && answer.error == AnswerError::kNone) {
       field = answer.value;
       ++d.answered;
-      d.lineOpen = !d.atTerminal || sameLine;
-      return Asked::kStored;
+      return DialogueEnd::kComplete;
     }
 
-    // With redirected input the last prompt's line is always open; at a
-    // terminal only when the answer came from the line already typed.
-    if (!d.atTerminal || sameLine) endLine(d.out);
+    if (d.cursor == Cursor::kAfterPrompt) endLine(d.out);
     d.err << (d.atTerminal ? "" : kProgram) << labelOf(prompt)
           << ": ungueltige Eingabe " << quoteAnswer(word.text()).text() << ": "
           << complaint<Field>(word, answer.error)
           << (d.atTerminal ? kAskAgain : "");
     endLine(d.err);
-    if (!d.atTerminal) return Asked::kInputFailed;
+    if (!d.atTerminal) return DialogueEnd::kInputFailed;
+    // The rest of the line goes with the bad answer; the operator types the
+    // next answer on a line of its own.
     discardLine(d.in);
-    d.midLine = false;
+    d.cursor = Cursor::kLineStart;
   }
 }
 
@@ -110,31 +110,28 @@ struct Question {
 };
 
 template <typename Field, std::size_t N>
-Asked askAll(Dialogue& d, const Question<Field> (&questions)[N]) {
+DialogueEnd askAll(Dialogue& d, const Question<Field> (&questions)[N]) {
   for (const Question<Field>& q : questions) {
-    const Asked asked = ask(d, q.prompt, q.field);
-    if (asked != Asked::kStored) return asked;
+    const DialogueEnd end = ask(d, q.prompt, q.field);
+    if (end != DialogueEnd::kComplete) return end;
   }
-  return Asked::kStored;
+  return DialogueEnd::kComplete;
 }
 
-DialogueResult endOf(Asked asked) {
-  switch (asked) {
-    case Asked::kOutputFailed:
-      return {DialogueEnd::kOutputFailed};
-    case Asked::kReadFailed:
-      return {DialogueEnd::kReadFailed};
-    default:
-      return {DialogueEnd::kInputFailed};
-  }
+// Writes the separator between two groups of questions. It leaves the
+// cursor as the last answer left it: the next prompt follows at once.
+DialogueEnd separate(Dialogue& d) {
+  return writeLine(d.out, separatorLine) ? DialogueEnd::kComplete
+                                         : DialogueEnd::kOutputFailed;
 }
 
 }  // namespace
 
-DialogueResult runEntryDialogue(InputBuffer& in, OutputBuffer& out,
+DialogueEnd runEntryDialogue(InputBuffer& in, OutputBuffer& out,
                              OutputBuffer& err, bool atTerminal,
-                             Tariff& tariff, Party& party, Usage& usage) {
-  Dialogue d{in, out, err, atTerminal};
+                             Cursor& cursor, Tariff& tariff, Party& party,
+                             Usage& usage) {
+  Dialogue d{in, out, err, atTerminal, cursor};
 
   const Question<double> prices[] = {
       {"Preis pro Uebernachtung ..........: ", tariff.overnight},
@@ -168,11 +165,11 @@ DialogueResult runEntryDialogue(InputBuffer& in, OutputBuffer& out,
       {"Anzahl Tage Sonnenschirm .........: ", usage.parasolDays},
   };
 
-  if (!writeLine(d.out, kTitle)) return {DialogueEnd::kOutputFailed};
-  if (const Asked a = askAll(d, prices); a != Asked::kStored) return endOf(a);
-  if (!writeLine(d.out, separatorLine)) return {DialogueEnd::kOutputFailed};
-  if (const Asked a = askAll(d, heads); a != Asked::kStored) return endOf(a);
-  if (!writeLine(d.out, separatorLine)) return {DialogueEnd::kOutputFailed};
-  if (const Asked a = askAll(d, counts); a != Asked::kStored) return endOf(a);
-  return {DialogueEnd::kComplete, d.lineOpen};
+  if (!writeLine(d.out, kTitle)) return DialogueEnd::kOutputFailed;
+  DialogueEnd end = askAll(d, prices);
+  if (end == DialogueEnd::kComplete) end = separate(d);
+  if (end == DialogueEnd::kComplete) end = askAll(d, heads);
+  if (end == DialogueEnd::kComplete) end = separate(d);
+  if (end == DialogueEnd::kComplete) end = askAll(d, counts);
+  return end;
 }

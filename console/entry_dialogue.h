@@ -15,18 +15,27 @@ enum class DialogueEnd {
   kOutputFailed,  // a prompt could not be written
 };
 
-struct DialogueResult {
-  DialogueEnd end = DialogueEnd::kComplete;
-  // After the last answer, nothing has ended the last prompt's line: the
-  // input is redirected, or at a terminal the last answer was typed ahead
-  // on a line already ended. Whatever comes next must start a line first.
-  bool lineOpen = false;
+// Where the cursor stands on the screen once an answer has been read, after
+// what the dialogue wrote and what the terminal echoed; with redirected
+// input, always after the last prompt. A separator between two groups
+// leaves it as it was, since the next prompt follows it at once. Whatever
+// is written after the dialogue must end an open line first.
+enum class Cursor {
+  // At the start of a line, from which nothing has been read yet.
+  kLineStart,
+  // At the start of a line, below the echoed line that the last answer was
+  // read from. A further answer from that line is read with no echo of its
+  // own, and leaves the cursor after its prompt.
+  kBelowAnswer,
+  // Right after the last prompt: nothing has ended its line.
+  kAfterPrompt,
 };
 
 // Fills tariff, party and usage from in, writing the prompts to out and what
 // is wrong with an answer to err. At a terminal an invalid answer is asked
 // for again; otherwise the first invalid or missing answer ends the
-// dialogue.
-DialogueResult runEntryDialogue(InputBuffer& in, OutputBuffer& out,
+// dialogue. cursor says where the cursor stands, before and after.
+DialogueEnd runEntryDialogue(InputBuffer& in, OutputBuffer& out,
                              OutputBuffer& err, bool atTerminal,
-                             Tariff& tariff, Party& party, Usage& usage);
+                             Cursor& cursor, Tariff& tariff, Party& party,
+                             Usage& usage);

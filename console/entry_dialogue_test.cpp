@@ -49,7 +49,7 @@ const std::string kWorkedAnswers =
 
 struct Conversation {
   DialogueEnd end;
-  bool lineOpen;
+  Cursor cursor;
   std::string out;
   std::string err;
   Tariff tariff;
@@ -63,10 +63,9 @@ Conversation converse(const std::string& input, bool atTerminal = false) {
   MemoryOutput out;
   MemoryOutput err;
   Conversation run{};
-  const DialogueResult result = runEntryDialogue(
-      in, out.buffer, err.buffer, atTerminal, run.tariff, run.party, run.usage);
-  run.end = result.end;
-  run.lineOpen = result.lineOpen;
+  run.cursor = Cursor::kLineStart;
+  run.end = runEntryDialogue(in, out.buffer, err.buffer, atTerminal,
+                             run.cursor, run.tariff, run.party, run.usage);
   run.out = out.written();
   run.err = err.written();
   return run;
@@ -204,33 +203,68 @@ TEST(EntryDialogue, AtATerminalAsksAgainAfterAnInvalidAnswer) {
   const std::string breakfast = "Preis pro Fruehstueck ............: ";
   const std::string rest = kPrices.substr(72) + kSeparator + kHeads +
                            kSeparator + kCounts;
+  const std::string comma =
+      "Preis pro Fruehstueck: ungueltige Eingabe \"12,50\": erwartet wird "
+      "ein Preis wie 12.50 (Dezimalpunkt, kein Komma) - bitte erneut "
+      "eingeben\n";
+  const std::string letters =
+      "Preis pro Fruehstueck: ungueltige Eingabe \"zwoelf\": erwartet wird "
+      "ein Preis wie 12.50 (Dezimalpunkt, kein Komma) - bitte erneut "
+      "eingeben\n";
   const struct {
     const char* name;
     std::string input;
     std::string out;
+    std::string err;
   } cases[] = {
-      // The echo of the typed line already ended the prompt's line.
+      // The echo of the typed line already ended the prompt's line. The
+      // answer after the comma is on the same line and is dropped with it.
       {"bad answer on a line of its own",
        "80\n12,50 18\n12\n" + kWorkedAnswers.substr(6) + "\n",
-       kTitle + first + breakfast + breakfast + rest},
+       kTitle + first + breakfast + breakfast + rest, comma},
       // The bad answer stood on the line typed for the previous prompt, so
       // the cursor is still after this prompt: the line is ended first.
       {"bad answer after a good one on the same line",
        "80 12,50 18\n12\n" + kWorkedAnswers.substr(6) + "\n",
-       kTitle + first + breakfast + "\n" + breakfast + rest},
+       kTitle + first + breakfast + "\n" + breakfast + rest, comma},
+      // Each bad line was echoed; the second complaint follows the first
+      // with no empty line between.
+      {"two bad answers in a row",
+       "80\n12,50\nzwoelf 3\n12\n" + kWorkedAnswers.substr(6) + "\n",
+       kTitle + first + breakfast + breakfast + breakfast + rest,
+       comma + letters},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // The answer after the comma is on the same line and is dropped with it.
     const Conversation run = converse(c.input, true);
     EXPECT_EQ(DialogueEnd::kComplete, run.end);
     expectWorkedStay(run);
     EXPECT_EQ(c.out, run.out);
-    EXPECT_EQ(
-        "Preis pro Fruehstueck: ungueltige Eingabe \"12,50\": erwartet wird "
-        "ein Preis wie 12.50 (Dezimalpunkt, kein Komma) - bitte erneut "
-        "eingeben\n",
-        run.err);
+    EXPECT_EQ(c.err, run.err);
+  }
+}
+
+// A read that fails in the middle of an answer stores nothing of it, and
+// asks nothing more.
+TEST(EntryDialogue, EndsWhenTheInputFailsInTheMiddleOfAnAnswer) {
+  for (const bool atTerminal : {false, true}) {
+    SCOPED_TRACE(atTerminal ? "at a terminal" : "redirected");
+    MemoryInput in("80 12 18" + kWorkedAnswers.substr(8));
+    in.memory.failAfter = 7;  // "80 12 1", then the read fails
+    MemoryOutput out;
+    MemoryOutput err;
+    Cursor cursor = Cursor::kLineStart;
+    Tariff tariff;
+    Party party;
+    Usage usage;
+    EXPECT_EQ(DialogueEnd::kReadFailed,
+              runEntryDialogue(in.buffer, out.buffer, err.buffer, atTerminal,
+                               cursor, tariff, party, usage));
+    EXPECT_EQ(80, tariff.overnight);
+    EXPECT_EQ(12, tariff.breakfast);
+    EXPECT_EQ(0, tariff.lunch) << "not the 1 read before the failure";
+    EXPECT_EQ(kTitle + kPrices.substr(0, 3 * 36) + "\n", out.written());
+    EXPECT_EQ("", err.written()) << "the program says why";
   }
 }
 
@@ -243,20 +277,21 @@ TEST(EntryDialogue, SaysWhetherTheLastPromptsLineIsOpen) {
     const char* name;
     std::string input;
     bool atTerminal;
-    bool lineOpen;
+    Cursor cursor;
   } cases[] = {
-      {"redirected", kWorkedAnswers, false, true},
+      {"redirected", kWorkedAnswers, false, Cursor::kAfterPrompt},
       {"typed, one answer a line", replaceAll(kWorkedAnswers, ' ', "\n") + "\n",
-       true, false},
+       true, Cursor::kBelowAnswer},
       {"typed, the last two typed ahead on one line",
-       firstAnswers + "\n" + lastTwo + "\n", true, true},
-      {"typed, all on one line", kWorkedAnswers + "\n", true, true},
+       firstAnswers + "\n" + lastTwo + "\n", true, Cursor::kAfterPrompt},
+      {"typed, all on one line", kWorkedAnswers + "\n", true,
+       Cursor::kAfterPrompt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Conversation run = converse(c.input, c.atTerminal);
     EXPECT_EQ(DialogueEnd::kComplete, run.end);
-    EXPECT_EQ(c.lineOpen, run.lineOpen);
+    EXPECT_EQ(c.cursor, run.cursor);
   }
 }
 
@@ -281,9 +316,10 @@ TEST(EntryDialogue, StopsWhenAPromptCannotBeWritten) {
   Tariff tariff;
   Party party;
   Usage usage;
+  Cursor cursor = Cursor::kLineStart;
   EXPECT_EQ(DialogueEnd::kOutputFailed,
-            runEntryDialogue(in, out, err.buffer, false, tariff, party, usage)
-                .end);
+            runEntryDialogue(in, out, err.buffer, false, cursor, tariff, party,
+                             usage));
   EXPECT_EQ(kWorkedAnswers, in.unread()) << "no answer was read";
 }
 
