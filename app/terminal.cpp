@@ -31,6 +31,7 @@ int waitForKey() {
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -50,9 +51,18 @@ namespace {
 // - A SIGCONT that comes before the process has stopped cancels the stop,
 //   as the kernel cancels a stop signal still pending.
 // - A signal the caller ignored stays ignored.
-// The handler only records; all else happens in normal code. No signal is
-// ever blocked while the process may stop or wait for the terminal, so
-// `kill %1` on a stopped wait ends it as soon as it is continued.
+// The handlers only record what came, in `caught`; all else happens in
+// normal code. What is blocked, and when:
+// - while a recording handler runs: every signal the wait handles;
+// - from the look at `caught` until ppoll() waits for the key: the
+//   recorded signals, which ppoll() lets in again as it starts to wait, so
+//   none can come unnoticed in between;
+// - while the modes are restored, in normal code or in the core signals'
+//   handler: SIGTTOU, so that a restore after the shell has taken the
+//   terminal back completes instead of stopping the process half-way.
+// Nothing else, ever: no signal is blocked while the process may stop or
+// wait for the terminal, so `kill %1` on a stopped wait ends it as soon as
+// it is continued.
 constexpr int kEndingSignals[] = {
     SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
     SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
@@ -71,14 +81,18 @@ constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kCoreSignals[] = {SIGABRT, SIGBUS,  SIGFPE, SIGILL,
                                 SIGSEGV, SIGSYS, SIGTRAP};
 
-// The terminal in key mode and the modes to give it back, for the core
-// signals' handler; -1 while the terminal is as it was.
-volatile std::sig_atomic_t keyModeTerminal = -1;
-termios modesToRestore;
-
-volatile std::sig_atomic_t endingSignal = 0;
-volatile std::sig_atomic_t stopSignal = 0;  // not yet cancelled by SIGCONT
-volatile std::sig_atomic_t continued = 0;
+// All that the handlers and normal code share.
+struct Caught {
+  volatile std::sig_atomic_t ending;     // an ending signal, or 0
+  volatile std::sig_atomic_t stop;       // a stop not yet cancelled, or 0
+  volatile std::sig_atomic_t continued;  // a SIGCONT came
+  // For the core signals' handler: the terminal in key mode, or -1 while
+  // it is as it was, and the modes to give it back. The modes are stored
+  // before the terminal is, so a handler that sees the terminal sees them.
+  volatile std::sig_atomic_t keyModeTerminal;
+  termios modesToRestore;
+};
+Caught caught{0, 0, 0, -1, {}};
 
 bool isStopSignal(int signal) {
   return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
@@ -86,12 +100,12 @@ bool isStopSignal(int signal) {
 
 extern "C" void recordSignal(int signal) {
   if (signal == SIGCONT) {
-    stopSignal = 0;
-    continued = 1;
+    caught.stop = 0;
+    caught.continued = 1;
   } else if (isStopSignal(signal)) {
-    stopSignal = signal;
+    caught.stop = signal;
   } else {
-    endingSignal = signal;
+    caught.ending = signal;
   }
 }
 
@@ -101,8 +115,9 @@ extern "C" void recordSignal(int signal) {
 // anyway). SIGTTOU is blocked meanwhile, so a restore from the background
 // does not stop the process instead.
 extern "C" void restoreAndEnd(int signal) {
-  const int tty = keyModeTerminal;
-  if (tty >= 0) tcsetattr(tty, TCSANOW, &modesToRestore);
+  const int tty = caught.keyModeTerminal;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  if (tty >= 0) tcsetattr(tty, TCSANOW, &caught.modesToRestore);
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -138,7 +153,7 @@ void forEachHandled(Use use) {
 }
 
 void startWatch(SignalWatch& w) {
-  endingSignal = stopSignal = continued = 0;
+  caught.ending = caught.stop = caught.continued = 0;
   sigemptyset(&w.watched);
   sigemptyset(&w.recorded);
   // Handlers do not interrupt each other. No SA_RESTART: a signal must end
@@ -165,7 +180,9 @@ void endWatch(const SignalWatch& w) {
   }
 }
 
-bool signalled() { return endingSignal != 0 || stopSignal != 0 || continued; }
+bool signalled() {
+  return caught.ending != 0 || caught.stop != 0 || caught.continued != 0;
+}
 
 enum class WaitEnd { kKey, kNoMoreKeys, kSignal };
 
@@ -197,27 +214,28 @@ WaitEnd readOneKey(int tty, const SignalWatch& w) {
   }
 }
 
-// Puts the saved modes back; with flushInput, also drops what is still
-// typed, such as the rest of a multi-byte key, so none of it reaches
-// whatever reads the terminal next. SIGTTOU is blocked meanwhile: once the
-// shell has taken the terminal back, a restore from the background would
-// otherwise stop the process half-way, leaving the shell a terminal without
-// echo.
-void restoreModes(int tty, const termios& saved, bool flushInput) {
+}  // namespace
+
+bool restoreModes(int tty, const termios& saved, bool flushInput,
+                  SetModes setModes) {
   sigset_t ttou;
   sigset_t before;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &before);
   int when = flushInput ? TCSAFLUSH : TCSANOW;
-  while (tcsetattr(tty, when, &saved) != 0 && errno == EINTR) {
+  int done;
+  while ((done = setModes(tty, when, &saved)) != 0 && errno == EINTR) {
     // TCSAFLUSH first waits for the output to drain; a signal that ends
     // the process does not wait for that.
-    if (endingSignal != 0) when = TCSANOW;
+    if (caught.ending != 0) when = TCSANOW;
   }
-  keyModeTerminal = -1;
+  caught.keyModeTerminal = -1;
   sigprocmask(SIG_SETMASK, &before, nullptr);
+  return done == 0;
 }
+
+namespace {
 
 // Waits for one key with the terminal in key mode, then restores saved.
 WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w) {
@@ -225,14 +243,15 @@ WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w) {
   keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keyMode.c_cc[VMIN] = 1;
   keyMode.c_cc[VTIME] = 0;
-  modesToRestore = saved;
-  keyModeTerminal = tty;
+  caught.modesToRestore = saved;
+  std::atomic_signal_fence(std::memory_order_release);
+  caught.keyModeTerminal = tty;
   // From the background this raises SIGTTOU, which is recorded: the wait
   // then stops like any job until it is brought to the foreground. An
   // orphaned job in the background gets EIO instead: nobody can ever bring
   // it to the foreground, so no key can come.
   if (tcsetattr(tty, TCSANOW, &keyMode) != 0) {
-    keyModeTerminal = -1;
+    caught.keyModeTerminal = -1;
     return errno == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
   }
   const WaitEnd end = readOneKey(tty, w);
@@ -244,13 +263,13 @@ WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w) {
 // continued; at once when a SIGCONT has cancelled the stop meanwhile, or
 // when the process group is orphaned and so cannot be stopped.
 void stopUntilContinued(const SignalWatch& w) {
-  const int signal = stopSignal;
+  const int signal = caught.stop;
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
   sigaction(signal, &byDefault, nullptr);
-  if (stopSignal == signal) {
-    stopSignal = 0;
+  if (caught.stop == signal) {
+    caught.stop = 0;
     kill(getpid(), signal);
   }
   sigaction(signal, &w.recording, nullptr);
@@ -270,12 +289,12 @@ int waitForKey() {
 
   SignalWatch w;
   startWatch(w);
-  while (endingSignal == 0) {
-    continued = 0;
+  while (caught.ending == 0) {
+    caught.continued = 0;
     termios saved;
     if (tcgetattr(tty, &saved) != 0) break;
     if (waitInKeyMode(tty, saved, w) != WaitEnd::kSignal) break;
-    if (stopSignal != 0 && endingSignal == 0) stopUntilContinued(w);
+    if (caught.stop != 0 && caught.ending == 0) stopUntilContinued(w);
     // Stopped and continued, or continued: the shell may have changed the
     // terminal meanwhile, so start over from its modes as they are now.
   }
@@ -283,7 +302,7 @@ int waitForKey() {
   endWatch(w);
   // The terminal is as it was: now let the signal end the process as it
   // would have without us.
-  if (endingSignal != 0) raise(endingSignal);
+  if (caught.ending != 0) raise(caught.ending);
   return 0;
 }
 

@@ -11,3 +11,22 @@ bool standardInputIsTerminal();
 // out, including the terminating signals, which then end the process.
 // Returns 0, or the errno of a console that is there but cannot be opened.
 int waitForKey();
+
+#ifndef _WIN32
+
+#include <termios.h>
+
+// Sets a terminal's modes, as tcsetattr() does: the key wait's seam for
+// its restore.
+using SetModes = int (*)(int tty, int when, const termios* modes);
+
+// Gives tty the saved modes back, with flushInput also dropping what is
+// still typed (the rest of a multi-byte key, say). Tried again for as long
+// as a signal interrupts it; once a signal that ends the process has come,
+// without waiting for output to drain. SIGTTOU is blocked meanwhile, so a
+// restore from the background completes. Returns false if the modes could
+// not be set.
+bool restoreModes(int tty, const termios& saved, bool flushInput,
+                  SetModes setModes = tcsetattr);
+
+#endif

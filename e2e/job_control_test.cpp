@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -70,6 +71,9 @@ class JobControl : public testing::TestWithParam<std::string> {
     return !processExists(pid);
   }
 
+  void stopAndBringBack(const std::function<void()>& stop);
+  void endWithAKey();
+
   PtyRun shell_;
   pid_t program_ = -1;
 };
@@ -115,6 +119,55 @@ TEST_P(JobControl, AWaitStoppedInTheBackgroundWaitsForAKeyAfterFg) {
   EXPECT_TRUE(modesRestored(shell_));
   ASSERT_TRUE(runInShell(shell_, "echo \"rc=$?\""));  // fg's is the job's
   EXPECT_NE(std::string::npos, shell_.screen.find("rc=0\r\n", from));
+}
+
+// Stops the foreground wait by signal (a Ctrl-Z typed, or a signal sent),
+// checks that the shell has the terminal back with its own modes, and
+// brings the wait back with fg.
+void JobControl::stopAndBringBack(const std::function<void()>& stop) {
+  const std::size_t from = shell_.screen.size();
+  stop();
+  ASSERT_TRUE(waitForState(program_, 'T'));
+  ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen;
+  EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
+  type(shell_, "fg\n");
+  ASSERT_TRUE(waitForKeyMode(shell_));
+}
+
+// Ends the wait, brought back to the foreground, with a key, and checks the
+// terminal and the job's status.
+void JobControl::endWithAKey() {
+  const std::size_t from = shell_.screen.size();
+  type(shell_, "x");
+  ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
+  EXPECT_TRUE(modesRestored(shell_));
+  ASSERT_TRUE(runInShell(shell_, "echo \"rc=$?\""));  // fg's is the job's
+  EXPECT_NE(std::string::npos, shell_.screen.find("rc=0\r\n", from));
+}
+
+// Every stop in one wait restores the terminal, and every fg takes the
+// wait up again, from the terminal's modes then.
+TEST_P(JobControl, AWaitStoppedTwiceByCtrlZStillEndsOnAKey) {
+  type(shell_, kRun + "\n");
+  ASSERT_TRUE(waitForKeyMode(shell_));
+  program_ = findInSession(shell_, programName());
+  ASSERT_GT(program_, 0);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("Ctrl-Z " + std::to_string(round));
+    stopAndBringBack([this] { type(shell_, "\x1a"); });
+  }
+  endWithAKey();
+}
+
+// SIGTTOU sent to the wait in the foreground stops it like a Ctrl-Z.
+TEST_P(JobControl, AWaitSentSigttouInTheForegroundStillEndsOnAKey) {
+  type(shell_, kRun + "\n");
+  ASSERT_TRUE(waitForKeyMode(shell_));
+  program_ = findInSession(shell_, programName());
+  ASSERT_GT(program_, 0);
+  stopAndBringBack([this] { kill(program_, SIGTTOU); });
+  endWithAKey();
 }
 
 // Keeps one processor busy while it lives, so that a program at idle
