@@ -75,6 +75,29 @@ TEST(DialogueAtTerminal, AsksAgainAfterAnInvalidAnswerAndBillsTheCorrection) {
   closePty(run);
 }
 
+// Each bad line is echoed and answered by a complaint on the next line,
+// and the prompt again; a second bad answer in a row adds no empty line.
+TEST(DialogueAtTerminal, TwoInvalidAnswersInARowGetTwoComplaintsAndNoEmptyLine) {
+  PtyRun run = startOnPty();
+  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  const std::string complaint =
+      ": erwartet wird ein Preis wie 12.50 (Dezimalpunkt, kein Komma) - "
+      "bitte erneut eingeben\r\n";
+  type(run, "achtzig\n");
+  const std::string first = kFirstPrompt + "achtzig\r\n" +
+                            "Preis pro Uebernachtung: ungueltige Eingabe "
+                            "\"achtzig\"" +
+                            complaint + kFirstPrompt;
+  ASSERT_TRUE(waitForScreen(run, first)) << run.screen;
+  type(run, "80,- 12\n");
+  EXPECT_TRUE(waitForScreen(run, first + "80,- 12\r\n" +
+                                     "Preis pro Uebernachtung: ungueltige "
+                                     "Eingabe \"80,-\"" +
+                                     complaint + kFirstPrompt))
+      << run.screen;
+  closePty(run);
+}
+
 TEST(DialogueAtTerminal, CtrlDEndsTheRunWithoutABill) {
   PtyRun run = startOnPty();
   ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
@@ -99,14 +122,17 @@ TEST(DialogueAtTerminal, AComplaintAfterAnswersTypedAheadStartsItsOwnLine) {
   PtyRun run = startOnPty();
   ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
   type(run, "1e308 0 0 0 0 0 0 0 0  1 0  10 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
-  const Finished end = waitForEnd(run);
+  // However loaded the machine, the whole screen is there before the end
+  // is looked at.
+  EXPECT_TRUE(waitForScreen(run,
+                            kLastPrompt +
+                                "\r\nhotelbill: Betrag ausserhalb des "
+                                "darstellbaren Bereichs\r\n",
+                            std::chrono::milliseconds(30000)))
+      << run.screen;
+  const Finished end = waitForEnd(run, std::chrono::milliseconds(30000));
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(1, end.exitStatus);
-  EXPECT_NE(std::string::npos,
-            end.out.find(kLastPrompt +
-                         "\r\nhotelbill: Betrag ausserhalb des darstellbaren "
-                         "Bereichs\r\n"))
-      << end.out;
   closePty(run);
 }
 
@@ -174,7 +200,7 @@ long baselinePeakKiB() {
   PipedRun run = startPiped();
   feed(run, kAnswers.substr(0, kAnswers.size() - 2));  // all but the last
   EXPECT_TRUE(waitForOutput(run, kLastPrompt));
-  const long peak = peakResidentKiB(run);
+  const long peak = peakResidentKiB(run.pid);
   finishPiped(run);
   return peak;
 }
@@ -184,7 +210,7 @@ TEST(DialogueMemory, WhiteSpaceBeforeAnAnswerIsNotHeld) {
   ASSERT_GT(baseline, 0);
   PipedRun run = startPiped();
   feedLarge(run, " \n\t\r\n", k256MiB);
-  EXPECT_LT(peakResidentKiB(run) - baseline, kGrowthLimitKiB);
+  EXPECT_LT(peakResidentKiB(run.pid) - baseline, kGrowthLimitKiB);
   feed(run, kAnswers);
   const Finished end = finishPiped(run);
   EXPECT_TRUE(end.exited);
@@ -197,7 +223,7 @@ TEST(DialogueMemory, AnAnswerWithoutEndIsNotHeld) {
   ASSERT_GT(baseline, 0);
   PipedRun run = startPiped();
   feedLarge(run, "7", k256MiB);
-  EXPECT_LT(peakResidentKiB(run) - baseline, kGrowthLimitKiB);
+  EXPECT_LT(peakResidentKiB(run.pid) - baseline, kGrowthLimitKiB);
   const Finished end = finishPiped(run);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(1, end.exitStatus);

@@ -1,9 +1,9 @@
 #include "e2e/process_runs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,24 +32,6 @@ void normaliseLineEnds(std::string& text) {
     plain += text[i];
   }
   text = plain;
-}
-
-// Writes input to a new scratch file in TMPDIR and returns its path, or ""
-// if it could not be made.
-std::string inputFile(const std::string& input) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp != nullptr ? tmp : "/tmp") +
-                     "/hotelbill-input-XXXXXX";
-  const int fd = mkstemp(path.data());
-  if (fd < 0) return "";
-  std::size_t done = 0;
-  while (done < input.size()) {
-    const ssize_t wrote = write(fd, input.data() + done, input.size() - done);
-    if (wrote <= 0) break;
-    done += static_cast<std::size_t>(wrote);
-  }
-  close(fd);
-  return path;
 }
 
 }  // namespace
@@ -134,33 +116,116 @@ std::string readFixture(const std::string& name) {
 
 namespace {
 
-// Starts command in a new session with standard input from inputFd,
-// standard output as asked (into outPipe when kPipe) and standard error into
-// errPipe. The caller keeps the read ends.
-pid_t spawnDetached(const std::vector<std::string>& command, int inputFd,
-                    Output output, const int (&outPipe)[2],
-                    const int (&errPipe)[2],
-                    const Environment& environment = {}) {
+// A descriptor that closes itself, so that no way out of a runner leaves
+// one open.
+class Owned {
+ public:
+  Owned() = default;
+  explicit Owned(int descriptor) : descriptor_(descriptor) {}
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  ~Owned() { reset(); }
+
+  int get() const { return descriptor_; }
+  void reset(int descriptor = -1) {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = descriptor;
+  }
+  int release() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+struct OwnedPipe {
+  Owned read;
+  Owned write;
+
+  bool open() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    read.reset(ends[0]);
+    write.reset(ends[1]);
+    return true;
+  }
+};
+
+// A file in TMPDIR that is gone when this is.
+class ScratchFile {
+ public:
+  ScratchFile() = default;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  ~ScratchFile() {
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+
+  // Makes the file with the bytes of text; false if it could not.
+  bool make(const std::string& text) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr ? tmp : "/tmp") +
+                       "/hotelbill-test-XXXXXX";
+    const Owned file(mkstemp(path.data()));
+    if (file.get() < 0) return false;
+    path_ = path;
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t wrote =
+          write(file.get(), text.data() + done, text.size() - done);
+      if (wrote <= 0) return false;
+      done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+  }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The descriptors a detached run is given; -1 where it has none.
+struct Standard {
+  int input = -1;
+  int out = -1;   // where the output goes, unless the start says otherwise
+  int err = -1;
+};
+
+// Starts command in a new session with the standard descriptors as start
+// and given say.
+pid_t spawnDetached(const std::vector<std::string>& command,
+                    const RunStart& start, const Standard& given) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  for (const std::string& setting : environment) {
+  for (const std::string& setting : start.environment) {
     const std::size_t equals = setting.find('=');
     setenv(setting.substr(0, equals).c_str(),
            setting.substr(equals + 1).c_str(), 1);
   }
   setsid();  // a new session has no controlling terminal
   signal(SIGPIPE, SIG_DFL);  // as a shell would start it
-  if (inputFd >= 0) {
-    dup2(inputFd, STDIN_FILENO);
+  if (given.input >= 0) {
+    dup2(given.input, STDIN_FILENO);
   } else {
     close(STDIN_FILENO);
   }
-  switch (output) {
+  switch (start.output) {
     case Output::kPipe:
     case Output::kBrokenPipe:
     case Output::kFullNonBlockingPipe:
-      dup2(outPipe[1], STDOUT_FILENO);
+      dup2(given.out, STDOUT_FILENO);
       break;
+    case Output::kLimitedFile: {
+      dup2(given.out, STDOUT_FILENO);
+      const auto limit = static_cast<rlim_t>(start.outputLimit);
+      const rlimit fileSize{limit, limit};
+      setrlimit(RLIMIT_FSIZE, &fileSize);
+      signal(SIGXFSZ, SIG_IGN);
+      break;
+    }
     case Output::kDevFull: {
       const int full = open("/dev/full", O_WRONLY);
       dup2(full, STDOUT_FILENO);
@@ -170,14 +235,14 @@ pid_t spawnDetached(const std::vector<std::string>& command, int inputFd,
       close(STDOUT_FILENO);
       break;
   }
-  dup2(errPipe[1], STDERR_FILENO);
+  dup2(given.err, STDERR_FILENO);
   closefrom(STDERR_FILENO + 1);
   execCommand(command);
 }
 
 // Reads the program's standard output and error until both end or the
 // deadline passes, then collects its status. A slow reader takes 256 bytes
-// at a time, with a pause after each.
+// at a time, with a pause after each. The caller closes out and err.
 void collect(pid_t pid, int out, int err, Clock::time_point deadline,
              Finished& finished, bool slow = false) {
   pollfd streams[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
@@ -207,8 +272,6 @@ void collect(pid_t pid, int out, int err, Clock::time_point deadline,
   reap(pid, deadline, finished);
   normaliseLineEnds(finished.out);
   normaliseLineEnds(finished.err);
-  if (out >= 0) close(out);
-  close(err);
 }
 
 // Makes the write end of a pipe non-blocking and 4 KiB large, and fills it;
@@ -225,93 +288,88 @@ std::size_t fillNonBlocking(int writeEnd) {
   }
 }
 
-// Runs command detached on the file at path, or with no standard input
-// when path is empty.
-Finished runOnFile(const std::vector<std::string>& command,
-                   const std::string& path, Output output,
-                   const Environment& environment) {
-  Finished finished;
-  int outPipe[2];
-  int errPipe[2];
-  const int input = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if ((input < 0 && !path.empty()) || pipe2(outPipe, O_CLOEXEC) != 0 ||
-      pipe2(errPipe, O_CLOEXEC) != 0) {
-    return finished;
-  }
-  if (output == Output::kBrokenPipe) {
-    close(outPipe[0]);
-    outPipe[0] = -1;
-  }
-  const std::size_t filled =
-      output == Output::kFullNonBlockingPipe ? fillNonBlocking(outPipe[1]) : 0;
-  const pid_t pid =
-      spawnDetached(command, input, output, outPipe, errPipe, environment);
-  if (input >= 0) close(input);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (pid < 0) return finished;
-  collect(pid, outPipe[0], errPipe[0], Clock::now() + kRunLimit, finished,
-          filled > 0);
-  finished.out.erase(0, filled);
-  return finished;
-}
-
-// Runs command detached with the bytes of input on standard input, from a
-// file that is gone afterwards.
-Finished runOnInput(const std::vector<std::string>& command,
-                    const std::string& input, Output output,
-                    const Environment& environment) {
-  const std::string path = inputFile(input);
-  if (path.empty()) return Finished{};
-  Finished finished = runOnFile(command, path, output, environment);
-  unlink(path.c_str());
-  return finished;
+std::string readWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
 }
 
 }  // namespace
 
-Finished runDetached(const std::string& input, Output output,
-                     const Environment& environment) {
-  return runOnInput(programCommand(), input, output, environment);
+Finished runDetached(const RunStart& start) {
+  Finished finished;
+  std::vector<std::string> command =
+      start.command.empty() ? programCommand() : start.command;
+  command.insert(command.end(), start.arguments.begin(), start.arguments.end());
+
+  ScratchFile inputFile;
+  Owned input;
+  if (!start.noInput) {
+    if (start.inputFile.empty() && !inputFile.make(start.input)) {
+      return finished;
+    }
+    const std::string& path =
+        start.inputFile.empty() ? inputFile.path() : start.inputFile;
+    input.reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.get() < 0) return finished;
+  }
+  OwnedPipe out;
+  OwnedPipe err;
+  if (!out.open() || !err.open()) return finished;
+  ScratchFile outputFile;
+  Owned output;
+  if (start.output == Output::kLimitedFile) {
+    if (!outputFile.make("")) return finished;
+    output.reset(open(outputFile.path().c_str(), O_WRONLY | O_CLOEXEC));
+    if (output.get() < 0) return finished;
+  }
+  if (start.output == Output::kBrokenPipe) out.read.reset();
+  const std::size_t filled = start.output == Output::kFullNonBlockingPipe
+                                 ? fillNonBlocking(out.write.get())
+                                 : 0;
+
+  const pid_t pid = spawnDetached(
+      command, start,
+      {input.get(),
+       start.output == Output::kLimitedFile ? output.get() : out.write.get(),
+       err.write.get()});
+  input.reset();
+  output.reset();
+  out.write.reset();
+  err.write.reset();
+  if (pid < 0) return finished;
+  collect(pid, out.read.get(), err.read.get(), Clock::now() + kRunLimit,
+          finished, filled > 0);
+  finished.out.erase(0, filled);
+  if (start.output == Output::kLimitedFile) {
+    finished.out = readWhole(outputFile.path());
+    normaliseLineEnds(finished.out);
+  }
+  return finished;
 }
 
-Finished runDetachedOnFile(const std::string& path, Output output,
-                           const Environment& environment) {
-  return runOnFile(programCommand(), path, output, environment);
-}
-
-Finished runWithArguments(const std::vector<std::string>& arguments,
-                          Output output) {
-  std::vector<std::string> command = programCommand();
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return runOnFile(command, "", output, {});
-}
-
-Finished runCommandDetached(const std::vector<std::string>& command,
-                            const std::string& input) {
-  return runOnInput(command, input, Output::kPipe, {});
+Finished runDetached(const std::string& input) {
+  RunStart start;
+  start.input = input;
+  return runDetached(start);
 }
 
 PipedRun startPiped(bool nonBlocking) {
   // A program that ends early must not take the test down with it.
   signal(SIGPIPE, SIG_IGN);
   PipedRun run;
-  int inPipe[2];
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
-      pipe2(errPipe, O_CLOEXEC) != 0) {
-    return run;
-  }
-  if (nonBlocking) fcntl(inPipe[0], F_SETFL, O_NONBLOCK);
-  run.pid = spawnDetached(programCommand(), inPipe[0], Output::kPipe, outPipe,
-                          errPipe);
-  close(inPipe[0]);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  run.input = inPipe[1];
-  run.out = outPipe[0];
-  run.err = errPipe[0];
+  OwnedPipe in;
+  OwnedPipe out;
+  OwnedPipe err;
+  if (!in.open() || !out.open() || !err.open()) return run;
+  if (nonBlocking) fcntl(in.read.get(), F_SETFL, O_NONBLOCK);
+  run.pid = spawnDetached(programCommand(), RunStart{},
+                          {in.read.get(), out.write.get(), err.write.get()});
+  if (run.pid < 0) return run;
+  run.input = in.write.release();
+  run.out = out.read.release();
+  run.err = err.read.release();
   return run;
 }
 
@@ -340,76 +398,13 @@ bool waitForOutput(PipedRun& run, const std::string& text) {
   return true;
 }
 
-long peakResidentKiB(const PipedRun& run) {
-  std::ifstream status("/proc/" + std::to_string(run.pid) + "/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
-  }
-  return -1;
-}
-
 Finished finishPiped(PipedRun& run) {
   Finished finished;
   finished.out = run.written;
   close(run.input);
   collect(run.pid, run.out, run.err, Clock::now() + kRunLimit, finished);
+  close(run.out);
+  close(run.err);
   run = PipedRun{};
   return finished;
 }
-
-namespace {
-
-bool statOf(const std::string& pid, ProcessStat& stat) {
-  std::ifstream file("/proc/" + pid + "/stat");
-  std::string line;
-  if (!std::getline(file, line)) return false;
-  // "pid (name) state ppid pgrp session ...": the name may hold anything.
-  const std::size_t open = line.find('(');
-  const std::size_t close = line.rfind(')');
-  if (open == std::string::npos || close == std::string::npos) return false;
-  stat.name = line.substr(open + 1, close - open - 1);
-  std::istringstream rest(line.substr(close + 1));
-  long parent = 0;
-  long group = 0;
-  return static_cast<bool>(rest >> stat.state >> parent >> group >>
-                           stat.session);
-}
-
-}  // namespace
-
-std::vector<SessionMember> sessionOf(pid_t leader) {
-  std::vector<SessionMember> members;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return members;
-  while (const dirent* entry = readdir(proc)) {
-    const std::string pid = entry->d_name;
-    ProcessStat stat;
-    if (pid.find_first_not_of("0123456789") == std::string::npos &&
-        statOf(pid, stat) && stat.session == leader) {
-      members.push_back({static_cast<pid_t>(std::stol(pid)), stat});
-    }
-  }
-  closedir(proc);
-  return members;
-}
-
-bool waitForState(pid_t pid, char state, std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  for (;;) {
-    ProcessStat stat;
-    if (statOf(std::to_string(pid), stat) && stat.state == state) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-bool processExists(pid_t pid) {
-  ProcessStat stat;
-  return statOf(std::to_string(pid), stat) && stat.state != 'Z';
-}
-

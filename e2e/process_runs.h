@@ -1,8 +1,8 @@
 // Runs the built hotelbill as a separate process, the way scripts use it:
 // detached from any terminal, answers on standard input, the bill read from
 // standard output. Also what the other runners share: the command that
-// starts the program under test, waiting for a process with a deadline, and
-// the process table.
+// starts the program under test, and waiting for a process with a
+// deadline.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "e2e/process_table.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -23,6 +25,11 @@ enum class Output {
   // A non-blocking pipe of 4 KiB, full before the program starts, whose
   // reader then drains it slowly; Finished::out leaves out the filling.
   kFullNonBlockingPipe,
+  // A scratch file that may grow to RunStart::outputLimit bytes, and
+  // SIGXFSZ ignored, as after `ulimit -f` and `trap '' XFSZ`: the write
+  // that reaches the limit is cut short, and the next one fails with
+  // EFBIG. Finished::out is what the file holds.
+  kLimitedFile,
 };
 
 struct Finished {
@@ -61,23 +68,29 @@ std::vector<std::string> nativeCommand();
 // Settings added to the program's environment, each NAME=VALUE.
 using Environment = std::vector<std::string>;
 
-// Runs the program in a new session, so it has no controlling terminal,
-// with the given bytes on standard input.
-Finished runDetached(const std::string& input, Output output = Output::kPipe,
-                     const Environment& environment = {});
+// How a run is started, detached from any terminal: in a new session, so
+// it has no controlling terminal. Standard input is the bytes of input,
+// from a scratch file that is gone afterwards, unless another source is
+// named.
+struct RunStart {
+  std::string input;
+  std::string inputFile;      // if not empty, standard input is this file
+  bool noInput = false;       // no standard input at all
+  std::vector<std::string> arguments;  // added to the command's words
+  Output output = Output::kPipe;
+  // With Output::kLimitedFile: the largest file the program may write.
+  long outputLimit = 0;
+  Environment environment;
+  // If not empty, run this (its first word a path) instead of the program
+  // under test.
+  std::vector<std::string> command;
+};
 
-// The same with standard input redirected from a file.
-Finished runDetachedOnFile(const std::string& inputPath,
-                           Output output = Output::kPipe,
-                           const Environment& environment = {});
+// Runs to the end as start says, killing the run after a time limit.
+Finished runDetached(const RunStart& start);
 
-// The same with another command than the program under test.
-Finished runCommandDetached(const std::vector<std::string>& command,
-                            const std::string& input);
-
-// The program detached with these arguments and no standard input at all.
-Finished runWithArguments(const std::vector<std::string>& arguments,
-                          Output output = Output::kPipe);
+// The same with the bytes of input on standard input and the rest as usual.
+Finished runDetached(const std::string& input);
 
 // The program detached as above, reading standard input from a pipe that
 // the test writes, so it can be looked at while it still waits for input.
@@ -98,9 +111,6 @@ bool waitForOutput(PipedRun& run, const std::string& text);
 // Writes all of text to the program's standard input; false if it could not.
 bool feed(PipedRun& run, const std::string& text);
 
-// The largest resident size the running program has reached so far.
-long peakResidentKiB(const PipedRun& run);
-
 // Closes the program's standard input and waits for it to end.
 Finished finishPiped(PipedRun& run);
 
@@ -118,27 +128,3 @@ int millisLeft(Clock::time_point deadline);
 // by deadline; between looks, pause() lets a little time pass.
 void reap(pid_t pid, Clock::time_point deadline, Finished& finished,
           const std::function<void()>& pause = {});
-
-// A process as /proc/PID/stat shows it.
-struct ProcessStat {
-  std::string name;
-  char state = '?';
-  long session = -1;
-};
-
-struct SessionMember {
-  pid_t pid;
-  ProcessStat stat;
-};
-
-// The processes of the session that leader leads, zombies too.
-std::vector<SessionMember> sessionOf(pid_t leader);
-
-// Waits until process pid is in state ('T' stopped, 'S' sleeping, ...) as
-// /proc shows it; false on timeout.
-bool waitForState(pid_t pid, char state,
-                  std::chrono::milliseconds timeout =
-                      std::chrono::milliseconds(20000));
-
-// True while process pid has not ended (a zombie has).
-bool processExists(pid_t pid);

@@ -153,7 +153,9 @@ Finished waitForEnd(PtyRun& run, std::chrono::milliseconds timeout) {
   reap(run.pid, Clock::now() + timeout, finished,
        [&run] { readScreen(run, 2); });
   run.pid = -1;
-  readScreen(run, 0);
+  // What the program wrote last may still be on its way through the
+  // terminal.
+  waitForStillScreen(run, std::chrono::milliseconds(20));
   finished.out = run.screen;
   return finished;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "e2e/process_runs.h"
 
@@ -36,8 +37,10 @@ TEST(Transcript, MatchesTheExpectedBytes) {
   };
   for (const Golden& c : cases) {
     SCOPED_TRACE(c.answers);
-    const Finished end =
-        runDetached(readFixture(c.answers), Output::kPipe, c.environment);
+    RunStart start;
+    start.input = readFixture(c.answers);
+    start.environment = c.environment;
+    const Finished end = runDetached(start);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(0, end.exitStatus);
     EXPECT_EQ(readFixture(c.expected), end.out);
@@ -102,7 +105,10 @@ TEST(Transcript, RandomBillsMatchTheNativeBuild) {
   for (int bill = 0; bill < bills; ++bill) {
     const std::string answers = randomAnswers(random);
     SCOPED_TRACE(answers);
-    const Finished native = runCommandDetached(nativeCommand(), answers);
+    RunStart nativeStart;
+    nativeStart.input = answers;
+    nativeStart.command = nativeCommand();
+    const Finished native = runDetached(nativeStart);
     const Finished other = runDetached(answers);
     ASSERT_TRUE(native.exited);
     EXPECT_TRUE(other.exited);
@@ -145,7 +151,10 @@ TEST(Transcript, FailsWithAMessageAndNoBill) {
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(c.name);
-    const Finished end = runDetached(c.input, c.output);
+    RunStart start;
+    start.input = c.input;
+    start.output = c.output;
+    const Finished end = runDetached(start);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(1, end.exitStatus);
     EXPECT_EQ(c.err, end.err);
@@ -157,10 +166,36 @@ TEST(Transcript, FailsWithAMessageAndNoBill) {
   }
 }
 
+// Output that can take only so many bytes, as a file under `ulimit -f`:
+// the write that reaches the limit is cut short, the next one fails, and
+// the run says so and fails, wherever in the bill that is.
+TEST(Transcript, AWriteThatFailsDuringTheBillEndsTheRunWithTheReason) {
+  if (windowsBuild()) GTEST_SKIP() << "wine itself writes files under the limit";
+  const std::string bill = readFixture("worked_bill.expected");
+  const std::size_t dialogue = bill.find("-----");  // the bill's first line
+  ASSERT_NE(std::string::npos, dialogue);
+  for (const std::size_t limit :
+       {dialogue + 1, dialogue + 100, bill.size() - 1}) {
+    SCOPED_TRACE("output limited to " + std::to_string(limit) + " bytes");
+    RunStart start;
+    start.input = readFixture("worked_bill.answers");
+    start.output = Output::kLimitedFile;
+    start.outputLimit = static_cast<long>(limit);
+    const Finished end = runDetached(start);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(1, end.exitStatus);
+    EXPECT_EQ(bill.substr(0, limit), end.out);
+    EXPECT_EQ("hotelbill: Fehler beim Schreiben der Ausgabe: File too large\n",
+              end.err);
+  }
+}
+
 // A reader that drains a full non-blocking pipe slowly still gets it all.
 TEST(Transcript, WaitsForAFullNonBlockingOutputPipe) {
-  const Finished end = runDetached(readFixture("worked_bill.answers"),
-                                   Output::kFullNonBlockingPipe);
+  RunStart start;
+  start.input = readFixture("worked_bill.answers");
+  start.output = Output::kFullNonBlockingPipe;
+  const Finished end = runDetached(start);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(0, end.exitStatus);
   EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
@@ -168,7 +203,9 @@ TEST(Transcript, WaitsForAFullNonBlockingOutputPipe) {
 }
 
 TEST(Transcript, UnreadableInputEndsTheRunWithTheReason) {
-  const Finished end = runDetachedOnFile("/");  // reading a folder fails
+  RunStart start;
+  start.inputFile = "/";  // reading a folder fails
+  const Finished end = runDetached(start);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(1, end.exitStatus);
   EXPECT_EQ("HOTELKOSTENBERECHNUNG SOLMARINELLA: \n"
@@ -178,6 +215,16 @@ TEST(Transcript, UnreadableInputEndsTheRunWithTheReason) {
   EXPECT_EQ(0u, end.err.find("hotelbill: Fehler beim Lesen der Eingabe: " +
                              reason))
       << end.err;
+}
+
+// The program with these arguments and no standard input at all.
+Finished runWithArguments(const std::vector<std::string>& arguments,
+                          Output output = Output::kPipe) {
+  RunStart start;
+  start.noInput = true;
+  start.arguments = arguments;
+  start.output = output;
+  return runDetached(start);
 }
 
 // --help and --version answer at once, with no dialogue and no input at
@@ -213,7 +260,10 @@ TEST(Transcript, HelpAndVersionNeedNoInput) {
 }
 
 TEST(Transcript, AReaderThatLeftEndsTheRun) {
-  const Finished end = runDetached(kWorked, Output::kBrokenPipe);
+  RunStart start;
+  start.input = kWorked;
+  start.output = Output::kBrokenPipe;
+  const Finished end = runDetached(start);
   if (!windowsBuild()) {
     EXPECT_FALSE(end.exited);
     EXPECT_EQ(SIGPIPE, end.signal);

@@ -1,0 +1,72 @@
+#include "e2e/process_table.h"
+
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+bool statOf(const std::string& pid, ProcessStat& stat) {
+  std::ifstream file("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(file, line)) return false;
+  // "pid (name) state ppid pgrp session ...": the name may hold anything.
+  const std::size_t open = line.find('(');
+  const std::size_t close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return false;
+  stat.name = line.substr(open + 1, close - open - 1);
+  std::istringstream rest(line.substr(close + 1));
+  long parent = 0;
+  long group = 0;
+  return static_cast<bool>(rest >> stat.state >> parent >> group >>
+                           stat.session);
+}
+
+}  // namespace
+
+std::vector<SessionMember> sessionOf(pid_t leader) {
+  std::vector<SessionMember> members;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return members;
+  while (const dirent* entry = readdir(proc)) {
+    const std::string pid = entry->d_name;
+    ProcessStat stat;
+    if (pid.find_first_not_of("0123456789") == std::string::npos &&
+        statOf(pid, stat) && stat.session == leader) {
+      members.push_back({static_cast<pid_t>(std::stol(pid)), stat});
+    }
+  }
+  closedir(proc);
+  return members;
+}
+
+bool waitForState(pid_t pid, char state, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    ProcessStat stat;
+    if (statOf(std::to_string(pid), stat) && stat.state == state) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool processExists(pid_t pid) {
+  ProcessStat stat;
+  return statOf(std::to_string(pid), stat) && stat.state != 'Z';
+}
+
+
+long peakResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}

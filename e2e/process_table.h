@@ -1,0 +1,36 @@
+// What /proc shows of the processes a test starts: their state, their
+// session, their memory.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// A process as /proc/PID/stat shows it.
+struct ProcessStat {
+  std::string name;
+  char state = '?';
+  long session = -1;
+};
+
+struct SessionMember {
+  pid_t pid;
+  ProcessStat stat;
+};
+
+// The processes of the session that leader leads, zombies too.
+std::vector<SessionMember> sessionOf(pid_t leader);
+
+// Waits until process pid is in state ('T' stopped, 'S' sleeping, ...) as
+// /proc shows it; false on timeout.
+bool waitForState(pid_t pid, char state,
+                  std::chrono::milliseconds timeout =
+                      std::chrono::milliseconds(20000));
+
+// True while process pid has not ended (a zombie has).
+bool processExists(pid_t pid);
+
+// The largest resident size process pid has reached so far, or -1.
+long peakResidentKiB(pid_t pid);
