@@ -1,6 +1,8 @@
 #include "billing/cost_rules.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 
 #include "billing/working_type.h"
@@ -102,9 +104,10 @@ double surchargedTotal(const Bill& bill) {
 }
 
 bool billIsFinite(const Bill& bill) {
-  for (double Bill::*line : kCostLines) {
-    if (!std::isfinite(bill.*line)) return false;
-  }
-  return std::isfinite(bill.netTotal) && std::isfinite(taxedTotal(bill)) &&
+  return std::all_of(std::begin(kCostLines), std::end(kCostLines),
+                     [&bill](double Bill::*line) {
+                       return std::isfinite(bill.*line);
+                     }) &&
+         std::isfinite(bill.netTotal) && std::isfinite(taxedTotal(bill)) &&
          std::isfinite(surchargedTotal(bill));
 }

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "console/answer_reader.h"
-#include "console/blank_scan.h"
 #include "console/memory_buffers.h"
 
 namespace {
@@ -317,7 +316,10 @@ TEST(InputBuffer, GivesEveryWordOrSaysWhyNot) {
       expected = allWordsOf(shortened.buffer);
     }
     expected.pop_back();  // the end of the shortened text
-    if (!before.empty() && !isBlank(before.back())) expected.pop_back();
+    if (!before.empty() &&
+        std::string(" \t\n").find(before.back()) == std::string::npos) {
+      expected.pop_back();
+    }
     ASSERT_EQ(expected.size() + 1, words.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(expected[i], words[i]) << "word " << i;

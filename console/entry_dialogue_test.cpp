@@ -263,7 +263,7 @@ TEST(EntryDialogue, EndsWhenTheInputFailsInTheMiddleOfAnAnswer) {
     EXPECT_EQ(80, tariff.overnight);
     EXPECT_EQ(12, tariff.breakfast);
     EXPECT_EQ(0, tariff.lunch) << "not the 1 read before the failure";
-    EXPECT_EQ(kTitle + kPrices.substr(0, 3 * 36) + "\n", out.written());
+    EXPECT_EQ(kTitle + kPrices.substr(0, std::size_t{3} * 36) + "\n", out.written());
     EXPECT_EQ("", err.written()) << "the program says why";
   }
 }

@@ -167,11 +167,11 @@ class ScratchFile {
   // Makes the file with the bytes of text; false if it could not.
   bool make(const std::string& text) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp != nullptr ? tmp : "/tmp") +
+    std::string name = std::string(tmp != nullptr ? tmp : "/tmp") +
                        "/hotelbill-test-XXXXXX";
-    const Owned file(mkstemp(path.data()));
+    const Owned file(mkstemp(name.data()));
     if (file.get() < 0) return false;
-    path_ = path;
+    path_ = name;
     for (std::size_t done = 0; done < text.size();) {
       const ssize_t wrote =
           write(file.get(), text.data() + done, text.size() - done);
