@@ -10,9 +10,10 @@
 #    with hardening=+all, linked dynamically), against bench/floor.c built
 #    with the same flags, with the libraries the program needs at run time;
 #  - 256 MiB of blanks, of `yes ' '` output, of tabs and of a random mix of
-#    all six white-space characters before the answers, and one 256 MiB
-#    answer, against bench/read_loop.c (a bare loop of 64 KiB read()s) and
-#    LC_ALL=C wc -w on the same file;
+#    all six white-space characters before the answers, against
+#    bench/read_loop.c (a bare loop of 64 KiB read()s) and LC_ALL=C wc -w
+#    on the same file; and one 256 MiB answer, which the program refuses
+#    after its first 1001 characters, so it must take no time at all;
 #  - hotelbill's peak resident memory on each input.
 # Times are medians of runs interleaved in one driver (bench/compare.c);
 # a ratio is the median over rounds of hotelbill's time over the other's in
@@ -111,7 +112,7 @@ for input in blanks yes tabs mix answer; do
     yes) what="$mib MiB of yes ' '" ;;
     tabs) what="$mib MiB of tabs" ;;
     mix) what="$mib MiB of mixed white space" ;;
-    answer) what="one $mib MiB answer" ;;
+    answer) what="one $mib MiB answer, refused at its 1001st character" ;;
   esac
   t=$scratch/$input.times
   "$scratch/compare" "$scan_runs" "$scratch/$input" \

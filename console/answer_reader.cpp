@@ -63,10 +63,18 @@ Word readWord(InputBuffer& in, LineFeeds lineFeeds) {
     const std::string_view bytes = in.unread();
     if (bytes.empty()) break;
     const std::size_t length = wordRun(bytes);
-    const std::size_t kept = std::min(length, kMaxAnswerLength - word.length);
-    std::memcpy(word.bytes + word.length, bytes.data(), kept);
-    word.length += kept;
-    if (kept < length) word.end = WordEnd::kTooLong;
+    const std::size_t room = kMaxAnswerLength - word.length;
+    if (length > room) {
+      // One character more than an answer may have: the word is refused
+      // here, whatever follows, and nothing more of it is read.
+      std::memcpy(word.bytes + word.length, bytes.data(), room);
+      word.length = kMaxAnswerLength;
+      in.take(room + 1);
+      word.end = WordEnd::kTooLong;
+      return word;
+    }
+    std::memcpy(word.bytes + word.length, bytes.data(), length);
+    word.length += length;
     in.take(length);
     if (length < bytes.size()) break;
   }

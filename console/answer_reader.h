@@ -13,7 +13,9 @@ inline constexpr std::size_t kMaxAnswerLength = 1000;
 
 enum class WordEnd {
   kWord,        // text holds the whole word
-  kTooLong,     // text holds the word's first kMaxAnswerLength characters
+  // text holds the word's first kMaxAnswerLength characters; one more was
+  // taken, and the rest of the word is left in the input unread.
+  kTooLong,
   kNoWord,      // the input ended before a word began
   kReadFailed,  // the input could not be read; text holds nothing to use
 };
@@ -31,8 +33,9 @@ struct Word {
 enum class LineFeeds { kNotice, kIgnore };
 
 // Skips white space (blank, tab, LF, CR, VT, FF), then takes characters up to
-// the next white space, which stays in the input. Holds no more than
-// kMaxAnswerLength characters whatever the input. The buffer is scanned in
+// the next white space, which stays in the input. Takes no more than
+// kMaxAnswerLength + 1 characters of a word, so that an answer without end
+// is refused as soon as it is too long. The buffer is scanned in
 // place, a block at a time. Line feeds in the skipped white space are
 // noticed only when asked for: looking for them costs time on a long run.
 Word readWord(InputBuffer& in, LineFeeds lineFeeds = LineFeeds::kNotice);

@@ -162,6 +162,13 @@ TEST(ReadWord, SplitsAtEveryKindOfWhiteSpace) {
        {"80", "12"}},
       {std::string(1000, 'x') + " y", {std::string(1000, 'x'), "y"}},
       {std::string(1001, 'x') + " y", {"long:" + std::string(1000, 'x'), "y"}},
+      // The word is refused at its 1001st character; what follows it is
+      // left for whatever reads next.
+      {std::string(1003, 'x') + " y",
+       {"long:" + std::string(1000, 'x'), "xx", "y"}},
+      {std::string(2500, 'x'),
+       {"long:" + std::string(1000, 'x'), "long:" + std::string(1000, 'x'),
+        std::string(498, 'x')}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("input of " + std::to_string(c.input.size()) + " bytes");

@@ -233,6 +233,13 @@ TEST(EntryDialogue, AtATerminalAsksAgainAfterAnInvalidAnswer) {
        "80\n12,50\nzwoelf 3\n12\n" + kWorkedAnswers.substr(6) + "\n",
        kTitle + first + breakfast + breakfast + breakfast + rest,
        comma + letters},
+      // Refused at its 1001st character; the rest of its line goes with it.
+      {"an answer too long",
+       "80\n" + std::string(1500, '1') + " 5\n12\n" +
+           kWorkedAnswers.substr(6) + "\n",
+       kTitle + first + breakfast + breakfast + rest,
+       "Preis pro Fruehstueck: ungueltige Eingabe \"" + std::string(40, '1') +
+           "...\": zu lang - bitte erneut eingeben\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -218,18 +218,40 @@ TEST(DialogueMemory, WhiteSpaceBeforeAnAnswerIsNotHeld) {
   EXPECT_EQ("", end.err);
 }
 
-TEST(DialogueMemory, AnAnswerWithoutEndIsNotHeld) {
-  const long baseline = baselinePeakKiB();
-  ASSERT_GT(baseline, 0);
-  PipedRun run = startPiped();
-  feedLarge(run, "7", k256MiB);
-  EXPECT_LT(peakResidentKiB(run.pid) - baseline, kGrowthLimitKiB);
-  const Finished end = finishPiped(run);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(1, end.exitStatus);
-  EXPECT_EQ("hotelbill: Preis pro Uebernachtung: ungueltige Eingabe \"" +
-                std::string(40, '7') + "...\": zu lang\n",
-            end.err);
+// An answer that never ends is refused as soon as it is too long, with no
+// wait for its end: from /dev/zero, and a price whose digits go on in a
+// pipe that stays open.
+TEST(DialogueFromAPipe, AnAnswerWithoutEndIsRefusedAtOnce) {
+  const std::string refused = "hotelbill: Preis pro Uebernachtung: ungueltige "
+                              "Eingabe \"";
+  {
+    SCOPED_TRACE("/dev/zero");
+    RunStart start;
+    start.inputFile = "/dev/zero";
+    const Finished end = runDetached(start);
+    EXPECT_FALSE(end.timedOut);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(1, end.exitStatus);
+    std::string zeros;
+    for (int i = 0; i < 40; ++i) zeros += "\\x00";
+    EXPECT_EQ(refused + zeros + "...\": zu lang\n", end.err);
+  }
+  {
+    SCOPED_TRACE("endless digits");
+    PipedRun run = startPiped();
+    // More than the answer may hold, but less than the pipe holds, so the
+    // feed never waits for the program; the pipe stays open.
+    ASSERT_TRUE(feed(run, "80" + std::string(4000, '0')));
+    for (int i = 0; i < 4000 && processExists(run.pid); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(processExists(run.pid)) << "still reading the answer";
+    const Finished end = finishPiped(run);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(1, end.exitStatus);
+    EXPECT_EQ(refused + "80" + std::string(38, '0') + "...\": zu lang\n",
+              end.err);
+  }
 }
 
 }  // namespace
