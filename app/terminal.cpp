@@ -275,6 +275,39 @@ void stopUntilContinued(const SignalWatch& w) {
   sigaction(signal, &w.recording, nullptr);
 }
 
+// Returns once the process's group has the terminal in the foreground, or
+// a signal has come; false when it never can have it. The terminal of
+// another group is never touched: from the background, a change of modes
+// with SIGTTOU at its default and let through stops the whole group, as
+// the kernel stops any background job that asks for its terminal, until
+// the shell brings it to the foreground. That holds even when the caller
+// ignored or blocked SIGTTOU, which would otherwise let the change through
+// behind the shell's back. An orphaned group cannot be brought back, and
+// gets EIO.
+bool waitUntilForeground(int tty) {
+  while (tcgetpgrp(tty) != getpgrp()) {
+    if (signalled()) return true;
+    struct sigaction byDefault {};
+    struct sigaction before {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(SIGTTOU, &byDefault, &before);
+    sigset_t ttou;
+    sigset_t mask;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_UNBLOCK, &ttou, &mask);
+    termios now;
+    const int done =
+        tcgetattr(tty, &now) == 0 ? tcsetattr(tty, TCSANOW, &now) : -1;
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGTTOU, &before, nullptr);
+    if (done != 0 && error != EINTR) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int waitForKey() {
@@ -291,6 +324,12 @@ int waitForKey() {
   startWatch(w);
   while (caught.ending == 0) {
     caught.continued = 0;
+    if (!waitUntilForeground(tty) || caught.ending != 0) break;
+    if (caught.stop != 0) {
+      stopUntilContinued(w);
+      continue;
+    }
+    if (caught.continued != 0) continue;  // look at the foreground again
     termios saved;
     if (tcgetattr(tty, &saved) != 0) break;
     if (waitInKeyMode(tty, saved, w) != WaitEnd::kSignal) break;

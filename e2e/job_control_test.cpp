@@ -170,6 +170,39 @@ TEST_P(JobControl, AWaitSentSigttouInTheForegroundStillEndsOnAKey) {
   endWithAKey();
 }
 
+// Started in the background with the terminal's stop signals ignored or
+// blocked, the wait must not take the terminal behind the shell's back:
+// it stops as a background job does, and waits for its key after fg.
+TEST_P(JobControl, ABackgroundWaitNeverTakesTheShellsTerminal) {
+  const std::string input = " < " FIXTURES_DIR "/worked_bill.answers";
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"SIGTTOU ignored",
+       "(trap '' TTOU; exec " + programCommandLine() + input + ") &"},
+      {"SIGTTOU and SIGTTIN ignored",
+       "(trap '' TTOU TTIN; exec " + programCommandLine() + input + ") &"},
+      {"SIGTTOU blocked",
+       "perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGTTOU))"
+       " or die; exec @ARGV or die' " +
+           programCommandLine() + input + " &"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t from = shell_.screen.size();
+    type(shell_, c.line + "\n");
+    program_ = findInSession(shell_, programName());
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(waitForState(program_, 'T')) << shell_.screen.substr(from);
+    ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen.substr(from);
+    EXPECT_TRUE(modesRestored(shell_)) << "the shell's terminal was changed";
+    type(shell_, "fg\n");
+    ASSERT_TRUE(waitForKeyMode(shell_));
+    endWithAKey();
+  }
+}
+
 // Keeps one processor busy while it lives, so that a program at idle
 // priority on that processor runs only now and then.
 struct BusyProcessor {
