@@ -186,6 +186,29 @@ bool signalled() {
 
 enum class WaitEnd { kKey, kNoMoreKeys, kSignal };
 
+// A key that sends a sequence (ESC [ A for an arrow, ESC [ 1 5 ~ for F5)
+// may come in pieces over a slow line, the rest some milliseconds after
+// its ESC. What comes within this long of the byte before belongs to the
+// same key, as terminal programs reckon it.
+constexpr unsigned char kEscape = 0x1b;
+constexpr int kSequenceGapMs = 100;
+// No key sends more; a stream of bytes is no key.
+constexpr int kLongestSequence = 64;
+
+// Takes what follows an ESC for as long as it keeps coming, so that none
+// of the key is left for whatever reads the terminal next. A signal ends
+// it early: the key has been pressed either way.
+void takeRestOfSequence(int tty) {
+  for (int taken = 0; taken < kLongestSequence;) {
+    pollfd more{tty, POLLIN, 0};
+    if (poll(&more, 1, kSequenceGapMs) <= 0) return;
+    unsigned char bytes[16];
+    const ssize_t got = read(tty, bytes, sizeof bytes);
+    if (got <= 0) return;
+    taken += static_cast<int>(got);
+  }
+}
+
 WaitEnd readOneKey(int tty, const SignalWatch& w) {
   for (;;) {
     // Blocked from the look at what was caught until ppoll lets the signals
@@ -206,7 +229,10 @@ WaitEnd readOneKey(int tty, const SignalWatch& w) {
 
     unsigned char key;
     const ssize_t got = read(tty, &key, 1);
-    if (got == 1) return WaitEnd::kKey;
+    if (got == 1) {
+      if (key == kEscape) takeRestOfSequence(tty);
+      return WaitEnd::kKey;
+    }
     // End of file or an error: a hung-up terminal will never send a key.
     if (got == 0) return WaitEnd::kNoMoreKeys;
     if (errno == EINTR) return WaitEnd::kSignal;

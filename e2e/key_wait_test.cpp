@@ -111,6 +111,38 @@ TEST(KeyWait, RestoresTheTerminalOnEveryWayOut) {
   }
 }
 
+// Over a slow line the rest of a key's sequence comes some milliseconds
+// after its ESC; the wait takes all of it, so nothing of the key is echoed
+// or left for whatever reads the terminal next.
+TEST(KeyWait, TakesAKeySequenceThatArrivesInPieces) {
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+  } keys[] = {
+      {"arrow", {"\x1b", "[A"}},
+      {"F5", {"\x1b", "[1", "5~"}},
+  };
+  for (const auto& key : keys) {
+    for (const int gapMs : {2, 10, 30, 50}) {
+      SCOPED_TRACE(std::string(key.name) + ", " + std::to_string(gapMs) +
+                   " ms apart");
+      PtyRun run = startWaitingForKey();
+      const std::string before = run.screen;
+      for (std::size_t i = 0; i < key.pieces.size(); ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        type(run, key.pieces[i]);
+      }
+      const Finished end = waitForEnd(run);
+      EXPECT_TRUE(end.exited);
+      EXPECT_EQ(0, end.exitStatus);
+      EXPECT_EQ(before, end.out) << "nothing of the key is echoed";
+      EXPECT_TRUE(modesRestored(run));
+      EXPECT_EQ("", pendingInput(run));
+      closePty(run);
+    }
+  }
+}
+
 // One plain key ends the wait with status 0 and the modes as they were.
 void expectAKeyEndsTheWait(PtyRun& run) {
   type(run, "x");
