@@ -1,6 +1,5 @@
 // hotelbill: asks for a hotel's prices and a party's stay, prints the bill
 // and waits for a key.
-#include <cstring>
 #include <string_view>
 
 #include "app/terminal.h"
@@ -10,6 +9,7 @@
 #include "console/descriptor_buffers.h"
 #include "console/entry_dialogue.h"
 #include "console/lines.h"
+#include "console/reasons.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ constexpr char kVersion[] =
 
 // Says on err that the run failed, and why; returns the exit status.
 int failed(OutputBuffer& err, const char* what, int reason) {
-  err << "hotelbill: " << what << ": " << std::strerror(reason);
+  err << "hotelbill: " << what << ": ";
+  writeReason(err, reason);
   endLine(err);
   return kFailed;
 }

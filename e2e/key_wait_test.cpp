@@ -225,8 +225,8 @@ TEST(KeyWait, SaysSoWhenTheTerminalCannotBeOpened) {
   EXPECT_EQ(1, end.exitStatus);
   EXPECT_NE(std::string::npos,
             end.out.find("Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"
-                         "hotelbill: Terminal nicht zu oeffnen: Too many open "
-                         "files\r\n"))
+                         "hotelbill: Terminal nicht zu oeffnen: Zu viele "
+                         "offene Dateien\r\n"))
       << end.out;
   EXPECT_TRUE(modesRestored(run));
   closePty(run);

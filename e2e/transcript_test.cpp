@@ -138,10 +138,11 @@ TEST(Transcript, FailsWithAMessageAndNoBill) {
        "hotelbill: Anzahl Tage Sonnenschirm: Eingabe vorzeitig beendet "
        "(24 von 25 Antworten gelesen)\n"},
       {"full disk", kWorked, Output::kDevFull,
-       "hotelbill: Fehler beim Schreiben der Ausgabe: No space left on "
-       "device\n"},
+       "hotelbill: Fehler beim Schreiben der Ausgabe: Kein Platz mehr auf "
+       "dem Geraet\n"},
       {"closed output", kWorked, Output::kClosed,
-       "hotelbill: Fehler beim Schreiben der Ausgabe: Bad file descriptor\n"},
+       "hotelbill: Fehler beim Schreiben der Ausgabe: Ungueltiger "
+       "Dateideskriptor\n"},
       {"cost line beyond a double",
        "1e308 0 0 0 0 0 0 0 0  1 0  10 0 0 0 0 0 0 0 0 0 0 0 0 0",
        Output::kPipe, kOutOfRange},
@@ -185,7 +186,7 @@ TEST(Transcript, AWriteThatFailsDuringTheBillEndsTheRunWithTheReason) {
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(1, end.exitStatus);
     EXPECT_EQ(bill.substr(0, limit), end.out);
-    EXPECT_EQ("hotelbill: Fehler beim Schreiben der Ausgabe: File too large\n",
+    EXPECT_EQ("hotelbill: Fehler beim Schreiben der Ausgabe: Datei zu gross\n",
               end.err);
   }
 }
@@ -211,7 +212,7 @@ TEST(Transcript, UnreadableInputEndsTheRunWithTheReason) {
   EXPECT_EQ("HOTELKOSTENBERECHNUNG SOLMARINELLA: \n"
             "Preis pro Uebernachtung ..........: \n",
             end.out);
-  const std::string reason = windowsBuild() ? "" : "Is a directory\n";
+  const std::string reason = windowsBuild() ? "" : "Ist ein Verzeichnis\n";
   EXPECT_EQ(0u, end.err.find("hotelbill: Fehler beim Lesen der Eingabe: " +
                              reason))
       << end.err;
