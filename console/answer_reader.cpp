@@ -133,25 +133,80 @@ CountAnswer parseCount(std::string_view word) {
   return {static_cast<std::int32_t>(value), AnswerError::kNone};
 }
 
+namespace {
+
+// The length of the UTF-8 sequence that text starts with, if it is one the
+// terminal can show as it is: well formed, in its shortest form, and a
+// character that prints. 0 otherwise: a control character, a surrogate, a
+// character that changes the direction or shape of what follows or shows
+// nothing, a noncharacter, a private one, or no UTF-8 at all.
+std::size_t printableUtf8(std::string_view text) {
+  const auto byte = [&text](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  const unsigned char lead = byte(0);
+  std::size_t length;
+  char32_t c;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    c = lead & 0x1fu;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    c = lead & 0x0fu;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    c = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xc0u) != 0x80) return 0;
+    c = c << 6 | (byte(i) & 0x3fu);
+  }
+  const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool unprintable =
+      c < shortest[length] || c > 0x10ffff ||
+      (c >= 0xd800 && c <= 0xdfff) ||   // surrogates
+      c <= 0x9f ||                      // C1 controls
+      c == 0xad || c == 0x61c || c == 0x180e ||
+      (c >= 0x200b && c <= 0x200f) ||   // zero width, direction marks
+      (c >= 0x2028 && c <= 0x202e) ||   // separators, embeddings
+      (c >= 0x2060 && c <= 0x206f) ||   // invisible operators, isolates
+      (c >= 0xe000 && c <= 0xf8ff) ||   // private use
+      (c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe ||
+      c == 0xfeff || (c >= 0xfff9 && c <= 0xfffb) ||
+      (c >= 0xe0000);                   // tags, private planes
+  return unprintable ? 0 : length;
+}
+
+}  // namespace
+
 QuotedAnswer quoteAnswer(std::string_view word) {
   static constexpr char kHex[] = "0123456789abcdef";
   QuotedAnswer quoted;
   const auto add = [&quoted](char c) { quoted.bytes[quoted.length++] = c; };
   add('"');
-  const std::string_view shown(word.data(),
-                               std::min(word.size(), kShownAnswerLength));
-  for (const char c : shown) {
+  std::size_t i = 0;
+  for (std::size_t shown = 0; shown < kShownAnswerLength && i < word.size();
+       ++shown) {
+    const char c = word[i];
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte > 0x7e || c == '"' || c == '\\') {
+    if (byte >= 0x20 && byte <= 0x7e && c != '"' && c != '\\') {
+      add(c);
+      ++i;
+    } else if (const std::size_t length = printableUtf8(word.substr(i))) {
+      for (std::size_t j = 0; j < length; ++j) add(word[i + j]);
+      i += length;
+    } else {
       add('\\');
       add('x');
       add(kHex[byte >> 4]);
       add(kHex[byte & 0xf]);
-    } else {
-      add(c);
+      ++i;
     }
   }
-  if (word.size() > kShownAnswerLength) {
+  if (i < word.size()) {
     add('.');
     add('.');
     add('.');

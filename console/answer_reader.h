@@ -65,17 +65,19 @@ PriceAnswer parsePrice(std::string_view word);
 // A count is an optional sign and decimal digits within 32 bits.
 CountAnswer parseCount(std::string_view word);
 
-// Longest word shown in a complaint.
+// Most characters of a word shown in a complaint.
 inline constexpr std::size_t kShownAnswerLength = 40;
 
 struct QuotedAnswer {
   std::size_t length = 0;
-  char bytes[2 + 4 * kShownAnswerLength + 3];  // quotes, \xNN each, "..."
+  // Quotes, at most four bytes a character (UTF-8, or \xNN), "...".
+  char bytes[2 + 4 * kShownAnswerLength + 3];
 
   std::string_view text() const { return {bytes, length}; }
 };
 
 // The word as it may be shown on a terminal, in double quotes: its first 40
-// characters, then "..." if there were more, with every byte outside
-// printable ASCII, the quote and the backslash written as \xNN.
+// characters, then "..." if there were more. Printable ASCII and printable
+// UTF-8 are shown as typed; the quote, the backslash and every other byte
+// (control bytes, escape sequences, invalid UTF-8) are written as \xNN.
 QuotedAnswer quoteAnswer(std::string_view word);

@@ -108,9 +108,26 @@ void checkQuote(const std::string& word) {
   const std::string quoted(quoteAnswer(word).text());
   check(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"',
         "quote not in quotes", word);
-  for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
-    const char c = quoted[i];
-    check(c >= 0x20 && c <= 0x7e && c != '"', "unsafe byte shown", word);
+  // Inside the quotes: printable ASCII but the quote, or UTF-8 sequences
+  // of two to four bytes, none of them a C1 control.
+  for (std::size_t i = 1; i + 1 < quoted.size();) {
+    const auto lead = static_cast<unsigned char>(quoted[i]);
+    if (lead < 0x80) {
+      check(lead >= 0x20 && lead <= 0x7e && lead != '"', "unsafe byte shown",
+            word);
+      ++i;
+      continue;
+    }
+    const std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+    check(lead >= 0xc2 && lead <= 0xf4 && i + length < quoted.size(),
+          "unsafe lead byte shown", word);
+    for (std::size_t j = 1; j < length; ++j) {
+      check((static_cast<unsigned char>(quoted[i + j]) & 0xc0) == 0x80,
+            "broken UTF-8 shown", word);
+    }
+    check(!(lead == 0xc2 && static_cast<unsigned char>(quoted[i + 1]) < 0xa0),
+          "C1 control shown", word);
+    i += length;
   }
   check(quoted.size() <= 2 + 40 * 4 + 3, "quote too long", word);
 }

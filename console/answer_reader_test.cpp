@@ -224,9 +224,25 @@ TEST(QuoteAnswer, ShowsAtMostFortyPrintableCharacters) {
       {"say \"hi\"\\", "\"say \\x22hi\\x22\\x5c\""},
       {"\x1b[2J\x07", "\"\\x1b[2J\\x07\""},
       {std::string("\0\x7f", 2), "\"\\x00\\x7f\""},
-      {"Gr\xc3\xbc\xc3\x9f", "\"Gr\\xc3\\xbc\\xc3\\x9f\""},
+      // Printable UTF-8 as typed, a character counting once.
+      {"Gr\xc3\xbc\xc3\x9f", "\"Gr\xc3\xbc\xc3\x9f\""},
+      {"12\xe2\x82\xac", "\"12\xe2\x82\xac\""},        // euro sign
+      {"\xf0\x9f\x8f\xa8", "\"\xf0\x9f\x8f\xa8\""},  // hotel
       {std::string(40, 'a'), "\"" + std::string(40, 'a') + "\""},
       {std::string(41, 'a'), "\"" + std::string(40, 'a') + "...\""},
+      {std::string(39, 'a') + "\xe2\x82\xac",
+       "\"" + std::string(39, 'a') + "\xe2\x82\xac\""},
+      {std::string(40, 'a') + "\xe2\x82\xac",
+       "\"" + std::string(40, 'a') + "...\""},
+      // Not UTF-8, or not for showing: escaped, byte by byte.
+      {"\xe2\x82", "\"\\xe2\\x82\""},                  // cut short
+      {"\xc0\xaf", "\"\\xc0\\xaf\""},                  // overlong
+      {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},         // surrogate
+      {"\xf4\x90\x80\x80", "\"\\xf4\\x90\\x80\\x80\""},  // beyond U+10FFFF
+      {"\xc2\x9b" "2J", "\"\\xc2\\x9b2J\""},             // C1 escape
+      {"\xe2\x80\xae" "05", "\"\\xe2\\x80\\xae05\""},    // right-to-left
+      {"\xef\xbb\xbf" "5", "\"\\xef\\xbb\\xbf5\""},      // byte order mark
+      {"\xff\xfe", "\"\\xff\\xfe\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.shown, quoteAnswer(c.word).text());
