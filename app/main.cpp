@@ -100,10 +100,12 @@ int main(int argc, char** argv) {
   }
 
   computeBill(tariff, party, usage, bill);
-  if (!billIsFinite(bill)) {
+  if (const std::size_t figure = firstUnprintableFigure(bill);
+      figure < kFigureCount) {
     // The complaint starts a line of its own.
     if (cursor == Cursor::kAfterPrompt) endLine(out);
-    err << "hotelbill: Betrag ausserhalb des darstellbaren Bereichs";
+    err << "hotelbill: " << figureName(figure)
+        << ": Betrag ausserhalb des darstellbaren Bereichs";
     endLine(err);
     return kFailed;
   }

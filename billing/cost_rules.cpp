@@ -103,11 +103,15 @@ double surchargedTotal(const Bill& bill) {
   return narrow(taxed(bill) + working(kSurcharge));
 }
 
-bool billIsFinite(const Bill& bill) {
-  return std::all_of(std::begin(kCostLines), std::end(kCostLines),
-                     [&bill](double Bill::*line) {
-                       return std::isfinite(bill.*line);
-                     }) &&
-         std::isfinite(bill.netTotal) && std::isfinite(taxedTotal(bill)) &&
-         std::isfinite(surchargedTotal(bill));
+std::size_t firstUnprintableFigure(const Bill& bill) {
+  const auto line = std::find_if(
+      std::begin(kCostLines), std::end(kCostLines),
+      [&bill](double Bill::*cost) { return !std::isfinite(bill.*cost); });
+  if (line != std::end(kCostLines)) {
+    return static_cast<std::size_t>(line - std::begin(kCostLines));
+  }
+  if (!std::isfinite(bill.netTotal)) return kNetTotalFigure;
+  if (!std::isfinite(taxedTotal(bill))) return kTaxedTotalFigure;
+  if (!std::isfinite(surchargedTotal(bill))) return kSurchargedTotalFigure;
+  return kFigureCount;
 }

@@ -21,6 +21,14 @@ double taxedTotal(const Bill& bill);
 // surcharge of 12.33.
 double surchargedTotal(const Bill& bill);
 
-// True when every cost line, the net total and both derived totals are
-// finite, so the bill can be printed as figures.
-bool billIsFinite(const Bill& bill);
+// The figures of a bill in the order they are printed: the thirteen cost
+// lines (kCostLines), then the net total, the taxed and the surcharged
+// total.
+inline constexpr std::size_t kNetTotalFigure = kCostLineCount;
+inline constexpr std::size_t kTaxedTotalFigure = kCostLineCount + 1;
+inline constexpr std::size_t kSurchargedTotalFigure = kCostLineCount + 2;
+inline constexpr std::size_t kFigureCount = kCostLineCount + 3;
+
+// The first figure of the bill that is not finite, or kFigureCount when
+// every one is, so that the bill can be printed.
+std::size_t firstUnprintableFigure(const Bill& bill);

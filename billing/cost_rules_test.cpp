@@ -149,35 +149,37 @@ TEST(CostRules, OverwritesWhateverTheBillHeld) {
   expectSameBill(Bill{}, bill);
 }
 
-TEST(CostRules, TellsWhetherEveryFigureIsFinite) {
+TEST(CostRules, FindsTheFirstFigureThatIsNotFinite) {
   const double kInfinity = std::numeric_limits<double>::infinity();
   const struct {
     const char* name;
     std::function<void(Bill&)> change;
-    bool finite;
+    std::size_t figure;
   } cases[] = {
-      {"empty bill", [](Bill&) {}, true},
+      {"empty bill", [](Bill&) {}, kFigureCount},
       {"largest net whose tax still fits", [](Bill& b) { b.netTotal = 1.5e308; },
-       true},
+       kFigureCount},
       {"a cost line beyond a double",
-       [kInfinity](Bill& b) { b.parasol = kInfinity; }, false},
+       [kInfinity](Bill& b) { b.parasol = kInfinity; }, 12},
       {"a credit beyond a double",
-       [kInfinity](Bill& b) { b.overnightAdults = -kInfinity; }, false},
-      {"not a number", [](Bill& b) { b.payTv = std::nan(""); }, false},
+       [kInfinity](Bill& b) { b.overnightAdults = -kInfinity; }, 0},
+      {"not a number", [](Bill& b) { b.payTv = std::nan(""); }, 10},
+      {"the first of two",
+       [kInfinity](Bill& b) { b.telephone = b.netTotal = kInfinity; }, 11},
       {"net total beyond a double",
-       [kInfinity](Bill& b) { b.netTotal = kInfinity; }, false},
+       [kInfinity](Bill& b) { b.netTotal = kInfinity; }, kNetTotalFigure},
       {"taxed total beyond a double", [](Bill& b) { b.netTotal = 1.6e308; },
-       false},
+       kTaxedTotalFigure},
   };
   for (const auto& c : cases) {
     Bill bill;
     c.change(bill);
-    EXPECT_EQ(c.finite, billIsFinite(bill)) << c.name;
+    EXPECT_EQ(c.figure, firstUnprintableFigure(bill)) << c.name;
   }
   for (std::size_t i = 0; i < kCostLineCount; ++i) {
     Bill bill;
     bill.*kCostLines[i] = kInfinity;
-    EXPECT_FALSE(billIsFinite(bill)) << "cost line " << i + 1;
+    EXPECT_EQ(i, firstUnprintableFigure(bill)) << "cost line " << i + 1;
   }
 }
 
@@ -205,7 +207,7 @@ TEST(CostRules, StoresALineBeyondADoubleAsAnInfinity) {
     const Bill bill = billOf(stay);
     EXPECT_SAME_DOUBLE(c.expected, bill.overnightAdults);
     if (!std::isfinite(c.expected)) {
-      EXPECT_FALSE(billIsFinite(bill));
+      EXPECT_EQ(0u, firstUnprintableFigure(bill));
     }
   }
 }

@@ -24,6 +24,17 @@ constexpr const char* kCostLabels[] = {
 static_assert(sizeof kCostLabels / sizeof kCostLabels[0] == kCostLineCount,
               "one label for each cost line of the bill");
 
+constexpr char kNetLabel[] = "Gesamtkosten (ohne Steuer) ........: ";
+constexpr char kTaxedLabel[] = "Gesamtkosten (mit Steuer) .........: ";
+constexpr char kSurchargedLabel[] = "Gesamtkosten (mit Rev.) ...........: ";
+
+const char* paddedLabel(std::size_t figure) {
+  if (figure < kCostLineCount) return kCostLabels[figure];
+  if (figure == kNetTotalFigure) return kNetLabel;
+  if (figure == kTaxedTotalFigure) return kTaxedLabel;
+  return kSurchargedLabel;
+}
+
 void writeValueLine(OutputBuffer& out, const char* label, double value) {
   // A credit times nothing is a zero with a sign, which %g would print as
   // "-0": on a bill, every zero is 0.
@@ -39,8 +50,11 @@ void printBill(OutputBuffer& out, const Bill& bill) {
     writeValueLine(out, kCostLabels[i], bill.*kCostLines[i]);
   }
   writeLine(out, separatorLine);
-  writeValueLine(out, "Gesamtkosten (ohne Steuer) ........: ", bill.netTotal);
-  writeValueLine(out, "Gesamtkosten (mit Steuer) .........: ", taxedTotal(bill));
-  writeValueLine(out, "Gesamtkosten (mit Rev.) ...........: ",
-                 surchargedTotal(bill));
+  writeValueLine(out, kNetLabel, bill.netTotal);
+  writeValueLine(out, kTaxedLabel, taxedTotal(bill));
+  writeValueLine(out, kSurchargedLabel, surchargedTotal(bill));
+}
+
+std::string_view figureName(std::size_t figure) {
+  return labelOf(paddedLabel(figure));
 }

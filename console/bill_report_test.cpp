@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "billing/cost_rules.h"
 #include "console/memory_buffers.h"
 
 namespace {
@@ -75,6 +76,28 @@ TEST(BillReport, WritesFiguresWithSixSignificantDigits) {
               report.find("Gesamtkosten (ohne Steuer) ........: " +
                           std::string(c.text) + "\n"))
         << c.text;
+  }
+}
+
+TEST(BillReport, NamesEachFigureAsItsLineDoes) {
+  const struct {
+    std::size_t figure;
+    const char* name;
+  } cases[] = {
+      {0, "Uebernachtungskosten Erwachsene"},
+      {9, "Kosten Minibar (Nicht-Alkoholisch)"},
+      {11, "Kosten Telefon"},
+      {kNetTotalFigure, "Gesamtkosten (ohne Steuer)"},
+      {kTaxedTotalFigure, "Gesamtkosten (mit Steuer)"},
+      {kSurchargedTotalFigure, "Gesamtkosten (mit Rev.)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.name, figureName(c.figure));
+  // Every name is its printed line's label, in the order printed.
+  const std::string report = reportOf(Bill{});
+  std::size_t at = 0;
+  for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
+    at = report.find(std::string(figureName(figure)) + " ", at);
+    EXPECT_NE(std::string::npos, at) << figure;
   }
 }
 

@@ -19,11 +19,6 @@ constexpr char kTooLong[] = "zu lang";
 constexpr char kProgram[] = "hotelbill: ";
 constexpr char kAskAgain[] = " - bitte erneut eingeben";
 
-// A prompt with the dots, colon and blanks that pad it taken off.
-std::string_view labelOf(std::string_view prompt) {
-  return {prompt.data(), prompt.find_last_not_of(" .:") + 1};
-}
-
 struct Dialogue {
   InputBuffer& in;
   OutputBuffer& out;

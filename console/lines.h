@@ -9,6 +9,12 @@
 inline constexpr char separatorLine[] =
     "---------------------------------------------";
 
+// A prompt or a report's label with the dots, colon and blanks that pad it
+// taken off: "Kosten Telefon" of "Kosten Telefon ....: ".
+inline std::string_view labelOf(std::string_view padded) {
+  return {padded.data(), padded.find_last_not_of(" .:") + 1};
+}
+
 // Ends a line: a newline, flushed at once so it reaches the screen.
 inline void endLine(OutputBuffer& out) {
   out << '\n';

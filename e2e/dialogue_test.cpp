@@ -126,7 +126,8 @@ TEST(DialogueAtTerminal, AComplaintAfterAnswersTypedAheadStartsItsOwnLine) {
   // is looked at.
   EXPECT_TRUE(waitForScreen(run,
                             kLastPrompt +
-                                "\r\nhotelbill: Betrag ausserhalb des "
+                                "\r\nhotelbill: Uebernachtungskosten "
+                                "Erwachsene: Betrag ausserhalb des "
                                 "darstellbaren Bereichs\r\n",
                             std::chrono::milliseconds(30000)))
       << run.screen;

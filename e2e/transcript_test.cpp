@@ -119,8 +119,11 @@ TEST(Transcript, RandomBillsMatchTheNativeBuild) {
 }
 
 const std::string kWorked = readFixture("worked_bill_one_line.answers");
-const std::string kOutOfRange =
-    "hotelbill: Betrag ausserhalb des darstellbaren Bereichs\n";
+// The message for a figure too large for a double, which it names.
+std::string outOfRange(const std::string& figure) {
+  return "hotelbill: " + figure +
+         ": Betrag ausserhalb des darstellbaren Bereichs\n";
+}
 
 struct Failure {
   const char* name;
@@ -145,10 +148,16 @@ TEST(Transcript, FailsWithAMessageAndNoBill) {
        "Dateideskriptor\n"},
       {"cost line beyond a double",
        "1e308 0 0 0 0 0 0 0 0  1 0  10 0 0 0 0 0 0 0 0 0 0 0 0 0",
-       Output::kPipe, kOutOfRange},
+       Output::kPipe, outOfRange("Uebernachtungskosten Erwachsene")},
+      {"telephone line beyond a double",
+       "0 0 0 0 0 0 0 1e308 0  1 0  0 0 0 0 0 0 0 0 0 0 0 10 0 0",
+       Output::kPipe, outOfRange("Kosten Telefon")},
+      {"net total beyond a double",
+       "1e308 0 0 0 0 0 0 0 0  1 1  1 2 0 0 0 0 0 0 0 0 0 0 0 0",
+       Output::kPipe, outOfRange("Gesamtkosten (ohne Steuer)")},
       {"taxed total beyond a double",
        "1.7e308 0 0 0 0 0 0 0 0  1 0  1 0 0 0 0 0 0 0 0 0 0 0 0 0",
-       Output::kPipe, kOutOfRange},
+       Output::kPipe, outOfRange("Gesamtkosten (mit Steuer)")},
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(c.name);
