@@ -28,7 +28,15 @@ constexpr char kHelp[] =
     "\n"
     "Die 25 Antworten werden von der Standardeingabe gelesen, in der\n"
     "Reihenfolge der Fragen und durch Leerraum getrennt, so auch aus einer\n"
+#ifdef _WIN32
+    "Datei:  hotelbill.exe < antworten.txt\n"
+#else
     "Datei:  hotelbill < antworten.txt\n"
+#endif
+    "\n"
+    "Grenzen: Preise mit Dezimalpunkt (12.50), hoechstens etwa 1.8e308;\n"
+    "Anzahlen ganzzahlig von -2147483648 bis 2147483647; eine Antwort hat\n"
+    "hoechstens 1000 Zeichen.\n"
     "\n"
     "  --help     diese Hilfe ausgeben und beenden\n"
     "  --version  die Version ausgeben und beenden\n"
@@ -38,7 +46,11 @@ constexpr char kHelp[] =
     "  1  eine Antwort war ungueltig oder fehlte, ein Betrag war nicht\n"
     "     darstellbar, oder Eingabe, Ausgabe oder Terminal versagten\n"
     "\n"
+#ifdef _WIN32
+    "Mehr dazu in README.md neben hotelbill.exe.\n";
+#else
     "Handbuch: man hotelbill\n";
+#endif
 
 constexpr char kVersion[] =
     "hotelbill " HOTELBILL_VERSION "\n"

@@ -244,10 +244,18 @@ TEST(Transcript, HelpAndVersionNeedNoInput) {
   EXPECT_TRUE(help.exited);
   EXPECT_EQ(0, help.exitStatus);
   EXPECT_EQ(0u, help.out.find("Aufruf: hotelbill [--help | --version]\n"));
-  for (const char* part : {"Die 25 Antworten werden von der Standardeingabe",
-                           "Rueckgabewert:\n  0  ", "\nHandbuch: man hotelbill\n"}) {
+  for (const char* part :
+       {"Die 25 Antworten werden von der Standardeingabe",
+        "Anzahlen ganzzahlig von -2147483648 bis 2147483647",
+        "hoechstens 1000 Zeichen", "Rueckgabewert:\n  0  "}) {
     EXPECT_NE(std::string::npos, help.out.find(part)) << part;
   }
+  // Windows has no manual pages: its help points to the README beside
+  // the program.
+  const std::string pointer = windowsBuild()
+                                  ? "\nMehr dazu in README.md neben hotelbill.exe.\n"
+                                  : "\nHandbuch: man hotelbill\n";
+  EXPECT_EQ(help.out.size() - pointer.size(), help.out.rfind(pointer));
   EXPECT_EQ("", help.err);
 
   const Finished version = runWithArguments({"ignored", "--version", "--help"});
