@@ -1,5 +1,6 @@
 // hotelbill: asks for a hotel's prices and a party's stay, prints the bill
 // and waits for a key.
+#include <cstddef>
 #include <string_view>
 
 #include "app/terminal.h"

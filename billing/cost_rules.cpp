@@ -104,7 +104,7 @@ double surchargedTotal(const Bill& bill) {
 }
 
 std::size_t firstUnprintableFigure(const Bill& bill) {
-  const auto line = std::find_if(
+  const auto* const line = std::find_if(
       std::begin(kCostLines), std::end(kCostLines),
       [&bill](double Bill::*cost) { return !std::isfinite(bill.*cost); });
   if (line != std::end(kCostLines)) {

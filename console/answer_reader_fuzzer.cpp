@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "console/answer_reader.h"
-#include "console/memory_buffers.h"
 #include "console/blank_scan.h"
+#include "console/memory_buffers.h"
 
 namespace {
 

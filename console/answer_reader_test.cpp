@@ -1,5 +1,4 @@
 #include "console/answer_reader.h"
-#include "console/memory_buffers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "console/memory_buffers.h"
 
 namespace {
 

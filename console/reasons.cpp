@@ -1,11 +1,14 @@
 #include "console/reasons.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 namespace {
 
 struct Reason {
   int error;
+  // cppcheck-suppress unusedStructMember ; read through find_if's result
   const char* text;
 };
 
@@ -69,10 +72,11 @@ constexpr Reason kReasons[] = {
 }  // namespace
 
 std::string_view reasonFor(int error) {
-  for (const Reason& reason : kReasons) {
-    if (reason.error == error) return reason.text;
-  }
-  return {};
+  const auto* const reason =
+      std::find_if(std::begin(kReasons), std::end(kReasons),
+                   [error](const Reason& r) { return r.error == error; });
+  if (reason == std::end(kReasons)) return {};
+  return reason->text;
 }
 
 void writeReason(OutputBuffer& out, int error) {

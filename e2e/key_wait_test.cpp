@@ -127,6 +127,9 @@ TEST(KeyWait, TakesAKeySequenceThatArrivesInPieces) {
       SCOPED_TRACE(std::string(key.name) + ", " + std::to_string(gapMs) +
                    " ms apart");
       PtyRun run = startWaitingForKey();
+      // On a busy machine the terminal may hand the screen on late.
+      ASSERT_TRUE(waitForScreen(
+          run, "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"));
       const std::string before = run.screen;
       for (std::size_t i = 0; i < key.pieces.size(); ++i) {
         if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
