@@ -237,6 +237,14 @@ pid_t spawnDetached(const std::vector<std::string>& command,
   }
   dup2(given.err, STDERR_FILENO);
   closefrom(STDERR_FILENO + 1);
+  // A library preloaded into the program (faketime's, under reprotest)
+  // opens files of its own before main, and takes the lowest descriptors
+  // free: a closed standard input or output would be that file by the time
+  // the program looks. Such a run is about a closed descriptor, so it runs
+  // without the preload.
+  if (given.input < 0 || start.output == Output::kClosed) {
+    unsetenv("LD_PRELOAD");
+  }
   execCommand(command);
 }
 
