@@ -381,6 +381,37 @@ PipedRun startPiped(bool nonBlocking) {
   return run;
 }
 
+namespace {
+
+// Kills and reaps whatever of the run still runs, and closes its pipes.
+void endPiped(PipedRun& run) {
+  if (run.pid > 0) {
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, nullptr, 0);
+  }
+  for (int* descriptor : {&run.input, &run.out, &run.err}) {
+    if (*descriptor >= 0) close(*descriptor);
+    *descriptor = -1;
+  }
+  run.pid = -1;
+}
+
+}  // namespace
+
+PipedRun& PipedRun::operator=(PipedRun&& other) noexcept {
+  if (this != &other) {
+    endPiped(*this);
+    pid = std::exchange(other.pid, -1);
+    input = std::exchange(other.input, -1);
+    out = std::exchange(other.out, -1);
+    err = std::exchange(other.err, -1);
+    written = std::move(other.written);
+  }
+  return *this;
+}
+
+PipedRun::~PipedRun() { endPiped(*this); }
+
 bool feed(PipedRun& run, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -410,9 +441,10 @@ Finished finishPiped(PipedRun& run) {
   Finished finished;
   finished.out = run.written;
   close(run.input);
+  run.input = -1;
   collect(run.pid, run.out, run.err, Clock::now() + kRunLimit, finished);
-  close(run.out);
-  close(run.err);
-  run = PipedRun{};
+  run.pid = -1;  // reaped
+  endPiped(run);
+  run.written.clear();
   return finished;
 }

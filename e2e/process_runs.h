@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/process_table.h"
@@ -94,12 +95,21 @@ Finished runDetached(const std::string& input);
 
 // The program detached as above, reading standard input from a pipe that
 // the test writes, so it can be looked at while it still waits for input.
+// A run owns its pipes and its process: when it goes, whatever still runs
+// is killed and every pipe closed, also when a test stops half-way.
 struct PipedRun {
   pid_t pid = -1;
   int input = -1;
   int out = -1;
   int err = -1;
   std::string written;  // standard output read so far
+
+  PipedRun() = default;
+  PipedRun(const PipedRun&) = delete;
+  PipedRun& operator=(const PipedRun&) = delete;
+  PipedRun(PipedRun&& other) noexcept { *this = std::move(other); }
+  PipedRun& operator=(PipedRun&& other) noexcept;
+  ~PipedRun();
 };
 
 // With nonBlocking, the program's end of the input pipe is O_NONBLOCK.

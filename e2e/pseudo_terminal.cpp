@@ -195,6 +195,20 @@ std::string pendingInput(const PtyRun& run) {
   return pending;
 }
 
+PtyRun& PtyRun::operator=(PtyRun&& other) noexcept {
+  if (this != &other) {
+    closePty(*this);
+    master = std::exchange(other.master, -1);
+    slave = std::exchange(other.slave, -1);
+    pid = std::exchange(other.pid, -1);
+    modesBefore = other.modesBefore;
+    screen = std::move(other.screen);
+  }
+  return *this;
+}
+
+PtyRun::~PtyRun() { closePty(*this); }
+
 void closePty(PtyRun& run) {
   if (run.pid > 0) {
     // Whatever the session still runs, such as a shell's stopped jobs.

@@ -10,16 +10,27 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/process_runs.h"
 
+// A run owns its terminal and its process: when it goes, closePty ends
+// whatever still runs there and closes both ends, also when a test stops
+// half-way.
 struct PtyRun {
   int master = -1;
   int slave = -1;
   pid_t pid = -1;
   termios modesBefore{};
   std::string screen;  // everything read from master so far
+
+  PtyRun() = default;
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+  PtyRun(PtyRun&& other) noexcept { *this = std::move(other); }
+  PtyRun& operator=(PtyRun&& other) noexcept;
+  ~PtyRun();
 };
 
 // How the program is started on its terminal.
