@@ -33,7 +33,17 @@ trap 'rm -rf "$scratch"' EXIT
 cmake --workflow --preset release >/dev/null
 program=build/release/hotelbill
 cc -O2 -o "$scratch/compare" bench/compare.c
-cc -O2 -static -o "$scratch/floor" bench/floor.c
+# The hardening that the build adds to the program beyond Debian's flags,
+# wherever the compiler has it, is given to the floors as well.
+hardening=
+for flag in -fstack-clash-protection -fcf-protection; do
+  if echo 'int main(void) { return 0; }' |
+       cc -Werror "$flag" -x c -o /dev/null - 2>/dev/null; then
+    hardening="$hardening $flag"
+  fi
+done
+# shellcheck disable=SC2086  # the flags are words
+cc -O2 $hardening -static -o "$scratch/floor" bench/floor.c
 cc -O2 -static -o "$scratch/read_loop" bench/read_loop.c
 answers=e2e/fixtures/worked_bill.answers
 
@@ -46,7 +56,7 @@ answers=e2e/fixtures/worked_bill.answers
     -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF >/dev/null
   cmake --build build/packaged >/dev/null
   # shellcheck disable=SC2086  # the flags are words
-  cc $CFLAGS $CPPFLAGS $LDFLAGS -o "$scratch/floor_packaged" bench/floor.c
+  cc $CFLAGS $hardening $CPPFLAGS $LDFLAGS -o "$scratch/floor_packaged" bench/floor.c
 )
 packaged=build/packaged/hotelbill
 needed=$(readelf -d "$packaged" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
