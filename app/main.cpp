@@ -79,15 +79,18 @@ const char* askedText(int argc, char** argv) {
   return nullptr;
 }
 
+// The three standard descriptors through buffers of our own, which wait on
+// a descriptor that is not ready rather than take it for failed. They live
+// outside main's stack frame: with stack-clash protection a frame of 72 KiB
+// is probed page by page on entry, a page fault each, where static storage
+// is touched only as far as it is used.
+InputBuffer in(0);
+OutputBuffer out(1);
+OutputBuffer err(2);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The three standard descriptors through buffers of our own, which wait
-  // on a descriptor that is not ready rather than take it for failed.
-  InputBuffer in(0);
-  OutputBuffer out(1);
-  OutputBuffer err(2);
-
   if (const char* text = askedText(argc, argv)) {
     out << text;
     return out.flush() ? 0 : failed(err, kCannotWrite, out.writeError());
