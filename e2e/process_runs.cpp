@@ -23,6 +23,14 @@ bool isSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+// The bytes of the file at path, or none where it cannot be read.
+std::string readWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 // Windows writes CR LF where the program writes a line feed.
 void normaliseLineEnds(std::string& text) {
   if (!windowsBuild()) return;
@@ -107,11 +115,7 @@ void reap(pid_t pid, Clock::time_point deadline, Finished& finished,
 }
 
 std::string readFixture(const std::string& name) {
-  std::ifstream file(std::string(FIXTURES_DIR) + "/" + name,
-                     std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return readWhole(std::string(FIXTURES_DIR) + "/" + name);
 }
 
 namespace {
@@ -294,13 +298,6 @@ std::size_t fillNonBlocking(int writeEnd) {
     if (wrote <= 0) return filled;
     filled += static_cast<std::size_t>(wrote);
   }
-}
-
-std::string readWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 }  // namespace
