@@ -94,6 +94,23 @@ struct Caught {
 };
 Caught caught{0, 0, 0, -1, {}};
 
+// Gives signal its default action, and the one it had to before if asked.
+// Safe in a handler.
+void setDefaultAction(int signal, struct sigaction* before = nullptr) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, before);
+}
+
+// The set of SIGTTOU alone.
+sigset_t onlySigttou() {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  return ttou;
+}
+
 bool isStopSignal(int signal) {
   return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
 }
@@ -118,10 +135,7 @@ extern "C" void restoreAndEnd(int signal) {
   const int tty = caught.keyModeTerminal;
   std::atomic_signal_fence(std::memory_order_acquire);
   if (tty >= 0) tcsetattr(tty, TCSANOW, &caught.modesToRestore);
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(signal, &byDefault, nullptr);
+  setDefaultAction(signal);
   raise(signal);
 }
 
@@ -244,10 +258,8 @@ WaitEnd readOneKey(int tty, const SignalWatch& w) {
 
 bool restoreModes(int tty, const termios& saved, bool flushInput,
                   SetModes setModes) {
-  sigset_t ttou;
+  const sigset_t ttou = onlySigttou();
   sigset_t before;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &before);
   int when = flushInput ? TCSAFLUSH : TCSANOW;
   int done;
@@ -272,10 +284,10 @@ WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w) {
   caught.modesToRestore = saved;
   std::atomic_signal_fence(std::memory_order_release);
   caught.keyModeTerminal = tty;
-  // From the background this raises SIGTTOU, which is recorded: the wait
-  // then stops like any job until it is brought to the foreground. An
-  // orphaned job in the background gets EIO instead: nobody can ever bring
-  // it to the foreground, so no key can come.
+  // The group had the terminal a moment ago (waitUntilForeground). Should
+  // the shell have taken it back since, this raises SIGTTOU, which is
+  // recorded: the wait then stops like any job until it is brought back.
+  // An orphaned job gets EIO instead: no key can come.
   if (tcsetattr(tty, TCSANOW, &keyMode) != 0) {
     caught.keyModeTerminal = -1;
     return errno == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
@@ -290,10 +302,7 @@ WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w) {
 // when the process group is orphaned and so cannot be stopped.
 void stopUntilContinued(const SignalWatch& w) {
   const int signal = caught.stop;
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(signal, &byDefault, nullptr);
+  setDefaultAction(signal);
   if (caught.stop == signal) {
     caught.stop = 0;
     kill(getpid(), signal);
@@ -313,15 +322,10 @@ void stopUntilContinued(const SignalWatch& w) {
 bool waitUntilForeground(int tty) {
   while (tcgetpgrp(tty) != getpgrp()) {
     if (signalled()) return true;
-    struct sigaction byDefault {};
     struct sigaction before {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(SIGTTOU, &byDefault, &before);
-    sigset_t ttou;
+    setDefaultAction(SIGTTOU, &before);
+    const sigset_t ttou = onlySigttou();
     sigset_t mask;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_UNBLOCK, &ttou, &mask);
     termios now;
     const int done =
