@@ -8,6 +8,15 @@
 
 #include <cstdio>
 
+namespace {
+
+// An Enter this soon after the bill is the second press of the double
+// Enter that ended the last answer, not an answer to the bill: it does not
+// end the wait.
+constexpr ULONGLONG kDoubleEnterMs = 500;
+
+}  // namespace
+
 bool standardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 int waitForKey() {
@@ -17,11 +26,20 @@ int waitForKey() {
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
   if (console == INVALID_HANDLE_VALUE) return 0;
+  // What was typed before the bill, a key typed ahead or the second press
+  // of a double Enter, is no answer to it.
+  FlushConsoleInputBuffer(console);
   CloseHandle(console);
 
-  const int key = _getch();
-  if (key == 0 || key == 0xE0) _getch();  // second half of an arrow or F key
-  return 0;
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    const int key = _getch();
+    if (key == 0 || key == 0xE0) {
+      _getch();  // second half of an arrow or F key
+      return 0;
+    }
+    if (key != '\r' || GetTickCount64() - start >= kDoubleEnterMs) return 0;
+  }
 }
 
 #else
@@ -31,9 +49,12 @@ int waitForKey() {
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <ctime>
 
 bool standardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
@@ -200,30 +221,64 @@ bool signalled() {
 
 enum class WaitEnd { kKey, kNoMoreKeys, kSignal };
 
-// A key that sends a sequence (ESC [ A for an arrow, ESC [ 1 5 ~ for F5)
-// may come in pieces over a slow line, the rest some milliseconds after
-// its ESC. What comes within this long of the byte before belongs to the
-// same key, as terminal programs reckon it.
+// Milliseconds on a clock that no one sets, from an arbitrary start.
+long long monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// An Enter this soon after the bill is the second press of the double
+// Enter that ended the last answer, not an answer to the bill: it does not
+// end the wait.
+constexpr long long kDoubleEnterMs = 500;
+
+// A key that sends several bytes may come in pieces over a slow line, the
+// rest some milliseconds after the first: a sequence (ESC [ A for an
+// arrow, ESC [ 1 5 ~ for F5), or a character of more than one byte in
+// UTF-8 (ä, €). What comes within this long of the byte before belongs to
+// the same key, as terminal programs reckon it.
 constexpr unsigned char kEscape = 0x1b;
 constexpr int kSequenceGapMs = 100;
-// No key sends more; a stream of bytes is no key.
+// No key sends a longer sequence; a stream of bytes is no key.
 constexpr int kLongestSequence = 64;
 
-// Takes what follows an ESC for as long as it keeps coming, so that none
-// of the key is left for whatever reads the terminal next. A signal ends
-// it early: the key has been pressed either way.
-void takeRestOfSequence(int tty) {
-  for (int taken = 0; taken < kLongestSequence;) {
+// How many bytes after first belong to its key at most: the rest of a
+// sequence after ESC, the continuation bytes of a UTF-8 lead byte, or none.
+int restOfKey(unsigned char first) {
+  if (first == kEscape) return kLongestSequence;
+  if (first >= 0xc2 && first <= 0xdf) return 1;
+  if (first >= 0xe0 && first <= 0xef) return 2;
+  if (first >= 0xf0 && first <= 0xf4) return 3;
+  return 0;
+}
+
+// Takes up to most bytes for as long as they keep coming, so that none of
+// the key is left for whatever reads the terminal next. A signal that does
+// not end the process (a SIGCONT, a Ctrl-Z) does not cut the key short: it
+// is acted on once the key is whole.
+void takeRestOfKey(int tty, int most) {
+  long long last = monotonicMs();
+  for (int taken = 0; taken < most && caught.ending == 0;) {
+    const long long left = kSequenceGapMs - (monotonicMs() - last);
+    if (left <= 0) return;
     pollfd more{tty, POLLIN, 0};
-    if (poll(&more, 1, kSequenceGapMs) <= 0) return;
+    const int ready = poll(&more, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
     unsigned char bytes[16];
-    const ssize_t got = read(tty, bytes, sizeof bytes);
+    const int room = std::min(most - taken, static_cast<int>(sizeof bytes));
+    const ssize_t got = read(tty, bytes, static_cast<std::size_t>(room));
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;
     taken += static_cast<int>(got);
+    last = monotonicMs();
   }
 }
 
-WaitEnd readOneKey(int tty, const SignalWatch& w) {
+// Reads keys until one that ends the wait: any key but an Enter that comes
+// before enterFrom (a time of monotonicMs()).
+WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom) {
   for (;;) {
     // Blocked from the look at what was caught until ppoll lets the signals
     // in again, so none can arrive unnoticed in between.
@@ -244,8 +299,13 @@ WaitEnd readOneKey(int tty, const SignalWatch& w) {
     unsigned char key;
     const ssize_t got = read(tty, &key, 1);
     if (got == 1) {
-      if (key == kEscape) takeRestOfSequence(tty);
-      return WaitEnd::kKey;
+      takeRestOfKey(tty, restOfKey(key));
+      // A stop that came while the key was taken stops the wait as it
+      // would anywhere else in it.
+      if (signalled() && caught.continued == 0) return WaitEnd::kSignal;
+      const bool enter = key == '\n' || key == '\r';
+      if (!enter || monotonicMs() >= enterFrom) return WaitEnd::kKey;
+      continue;
     }
     // End of file or an error: a hung-up terminal will never send a key.
     if (got == 0) return WaitEnd::kNoMoreKeys;
@@ -276,9 +336,16 @@ bool restoreModes(int tty, const termios& saved, bool flushInput,
 namespace {
 
 // Waits for one key with the terminal in key mode, then restores saved.
-WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w) {
+// What was typed before is dropped as key mode begins: a key typed ahead of
+// the bill is no answer to it.
+WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w,
+                      long long enterFrom) {
   termios keyMode = saved;
   keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  // Ctrl-S and Ctrl-Q are keys like any other, not flow control: no key
+  // can leave the terminal's output stopped. Turning IXON off also lets
+  // output go on that a Ctrl-S had stopped before.
+  keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON);
   keyMode.c_cc[VMIN] = 1;
   keyMode.c_cc[VTIME] = 0;
   caught.modesToRestore = saved;
@@ -288,11 +355,11 @@ WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w) {
   // the shell have taken it back since, this raises SIGTTOU, which is
   // recorded: the wait then stops like any job until it is brought back.
   // An orphaned job gets EIO instead: no key can come.
-  if (tcsetattr(tty, TCSANOW, &keyMode) != 0) {
+  if (tcsetattr(tty, TCSAFLUSH, &keyMode) != 0) {
     caught.keyModeTerminal = -1;
     return errno == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
   }
-  const WaitEnd end = readOneKey(tty, w);
+  const WaitEnd end = readOneKey(tty, w, enterFrom);
   restoreModes(tty, saved, end == WaitEnd::kKey);
   return end;
 }
@@ -350,6 +417,7 @@ int waitForKey() {
     return errno == ENXIO || errno == ENOENT ? 0 : errno;
   }
 
+  const long long enterFrom = monotonicMs() + kDoubleEnterMs;
   SignalWatch w;
   startWatch(w);
   while (caught.ending == 0) {
@@ -362,7 +430,7 @@ int waitForKey() {
     if (caught.continued != 0) continue;  // look at the foreground again
     termios saved;
     if (tcgetattr(tty, &saved) != 0) break;
-    if (waitInKeyMode(tty, saved, w) != WaitEnd::kSignal) break;
+    if (waitInKeyMode(tty, saved, w, enterFrom) != WaitEnd::kSignal) break;
     if (caught.stop != 0 && caught.ending == 0) stopUntilContinued(w);
     // Stopped and continued, or continued: the shell may have changed the
     // terminal meanwhile, so start over from its modes as they are now.

@@ -6,8 +6,10 @@
 bool standardInputIsTerminal();
 
 // Waits for one key press on the console keyboard, unbuffered and without
-// echo, whatever standard input is redirected from. Returns at once when the
-// process has no console. The terminal's modes are restored on every way
+// echo, whatever standard input is redirected from: a key pressed after the
+// wait has begun. What was typed before it is dropped, and an Enter within
+// half a second of its start (the second press of a double Enter) does not
+// end it. Returns at once when the process has no console. The terminal's modes are restored on every way
 // out, including the terminating signals, which then end the process.
 // Returns 0, or the errno of a console that is there but cannot be opened.
 int waitForKey();

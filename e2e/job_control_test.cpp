@@ -160,6 +160,27 @@ TEST_P(JobControl, AWaitStoppedTwiceByCtrlZStillEndsOnAKey) {
   endWithAKey();
 }
 
+// A Ctrl-Z between the bytes of a key stops the wait as it would anywhere
+// else in it, once the key is whole: nothing of the key is left for the
+// shell, and after fg the wait goes on.
+TEST_P(JobControl, ACtrlZInsideAKeyStopsTheWaitAndLeavesTheShellNothing) {
+  type(shell_, kRun + "\n");
+  ASSERT_TRUE(waitForKeyMode(shell_));
+  program_ = findInSession(shell_, programName());
+  ASSERT_GT(program_, 0);
+  const std::size_t from = shell_.screen.size();
+  stopAndBringBack([this] {
+    type(shell_, "\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    type(shell_, "\x1a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    type(shell_, "[A");
+  });
+  EXPECT_EQ(std::string::npos, shell_.screen.find("[A", from))
+      << shell_.screen.substr(from);
+  endWithAKey();
+}
+
 // SIGTTOU sent to the wait in the foreground stops it like a Ctrl-Z.
 TEST_P(JobControl, AWaitSentSigttouInTheForegroundStillEndsOnAKey) {
   type(shell_, kRun + "\n");

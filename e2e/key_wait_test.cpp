@@ -5,8 +5,10 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -71,6 +73,16 @@ TEST(KeyWait, RestoresTheTerminalOnEveryWayOut) {
       // The rest of the escape sequence must not be left for the shell.
       {"arrow key", [](PtyRun& r) { type(r, "\x1b[A"); }, 0},
       {"function key", [](PtyRun& r) { type(r, "\x1b[15~"); }, 0},
+      // Flow control is off while the wait lasts: these are keys too.
+      {"Ctrl-S", [](PtyRun& r) { type(r, "\x13"); }, 0},
+      {"Ctrl-Q", [](PtyRun& r) { type(r, "\x11"); }, 0},
+      // Past the half second after the bill, an Enter is a key like any.
+      {"Enter after the half second",
+       [](PtyRun& r) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+         type(r, "\r");
+       },
+       0},
       {"Ctrl-C", [](PtyRun& r) { type(r, "\x03"); }, SIGINT},
       {"Ctrl-\\", [](PtyRun& r) { type(r, "\x1c"); }, SIGQUIT},
   };
@@ -107,6 +119,58 @@ TEST(KeyWait, RestoresTheTerminalOnEveryWayOut) {
     }
     EXPECT_TRUE(modesRestored(run));
     EXPECT_EQ("", pendingInput(run));
+    // The terminal's output flows, whatever key ended the wait.
+    ASSERT_EQ(6, write(run.slave, "after\n", 6));
+    EXPECT_TRUE(waitForScreen(run, "after\r\n", std::chrono::milliseconds(2000)))
+        << "output stopped";
+    closePty(run);
+  }
+}
+
+// The bill stays until a key is pressed after it: the second press of a
+// double Enter that ended the last answer, or a key typed ahead of the
+// bill, does not end the wait. A key typed well after the bill does; it
+// is not echoed, so it was the wait that took it.
+TEST(KeyWait, ADoubleEnterOrAKeyTypedAheadDoesNotEndTheWait) {
+  // The 25 answers on one line, without its line end.
+  std::string answers = readFixture("worked_bill_one_line.answers");
+  ASSERT_EQ('\n', answers.back());
+  answers.pop_back();
+  const struct {
+    std::string name;
+    std::string after;  // typed after the last answer's Enter
+    int gapMs;          // this long after it, or in the same write at 0
+  } cases[] = {
+      {"double Enter at once", "\n", 0},
+      {"double Enter 5 ms apart", "\n", 5},
+      {"double Enter 150 ms apart", "\n", 150},
+      {"double Enter 400 ms apart", "\n", 400},
+      {"double Enter as CR", "\r", 150},
+      {"a key typed ahead", "k", 0},
+      {"a line typed ahead", "k\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run = startOnPty();
+    ASSERT_TRUE(waitForScreen(run, "Preis pro Uebernachtung ..........: "));
+    const auto enter = std::chrono::steady_clock::now();
+    if (c.gapMs == 0) {
+      type(run, answers + "\n" + c.after);
+    } else {
+      type(run, answers + "\n");
+      std::this_thread::sleep_until(enter + std::chrono::milliseconds(c.gapMs));
+      type(run, c.after);
+    }
+    std::this_thread::sleep_until(enter + std::chrono::milliseconds(700));
+    ASSERT_TRUE(waitForKeyMode(run)) << "the wait ended early";
+    const std::string before = run.screen;
+    type(run, "x");
+    const Finished end = waitForEnd(run);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(0, end.exitStatus);
+    EXPECT_EQ(before, end.out) << "the x was echoed: the wait had ended";
+    EXPECT_EQ("", pendingInput(run));
+    EXPECT_TRUE(modesRestored(run));
     closePty(run);
   }
 }
@@ -121,6 +185,11 @@ TEST(KeyWait, TakesAKeySequenceThatArrivesInPieces) {
   } keys[] = {
       {"arrow", {"\x1b", "[A"}},
       {"F5", {"\x1b", "[1", "5~"}},
+      // A character of several bytes in UTF-8 is one key as well.
+      {"\xc3\xa4", {"\xc3", "\xa4"}},
+      {"\xe2\x82\xac", {"\xe2", "\x82\xac"}},
+      {"\xe2\x82\xac byte by byte", {"\xe2", "\x82", "\xac"}},
+      {"\xf0\x9f\x99\x82", {"\xf0\x9f", "\x99", "\x82"}},
   };
   for (const auto& key : keys) {
     for (const int gapMs : {2, 10, 30, 50}) {
@@ -141,6 +210,48 @@ TEST(KeyWait, TakesAKeySequenceThatArrivesInPieces) {
       EXPECT_EQ(before, end.out) << "nothing of the key is echoed";
       EXPECT_TRUE(modesRestored(run));
       EXPECT_EQ("", pendingInput(run));
+      closePty(run);
+    }
+  }
+}
+
+// A signal that does not end the program, coming between a key's bytes,
+// does not cut the key short: the wait takes all of it. Here no shell can
+// stop the program, so after a Ctrl-Z the wait goes on.
+TEST(KeyWait, TakesAKeyWholeThroughASignalInsideIt) {
+  const struct {
+    const char* name;
+    std::function<void(PtyRun&)> signal;
+    bool keyEnds;  // whether the key then ends the wait
+  } cases[] = {
+      {"SIGCONT", send(SIGCONT), true},
+      {"Ctrl-Z", [](PtyRun& r) { type(r, "\x1a"); }, false},
+      {"SIGTSTP", send(SIGTSTP), false},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& key :
+         {std::vector<std::string>{"\x1b", "[A"},
+          std::vector<std::string>{"\xe2", "\x82\xac"}}) {
+      SCOPED_TRACE(std::string(c.name) + " inside " + key[0] + key[1]);
+      PtyRun run = startWaitingForKey();
+      const std::string before = run.screen;
+      type(run, key[0]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      c.signal(run);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      type(run, key[1]);
+      if (!c.keyEnds) {
+        // Back in key mode: one more key ends the wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(waitForKeyMode(run));
+        type(run, "x");
+      }
+      const Finished end = waitForEnd(run);
+      EXPECT_TRUE(end.exited);
+      EXPECT_EQ(0, end.exitStatus);
+      EXPECT_EQ(before, end.out) << "nothing of the key is echoed";
+      EXPECT_EQ("", pendingInput(run));
+      EXPECT_TRUE(modesRestored(run));
       closePty(run);
     }
   }
