@@ -120,8 +120,14 @@ int main(int argc, char** argv) {
       figure < kFigureCount) {
     // The complaint starts a line of its own.
     if (cursor == Cursor::kAfterPrompt) endLine(out);
-    err << "hotelbill: " << figureName(figure)
-        << ": Betrag ausserhalb des darstellbaren Bereichs";
+    const std::string_view head = figureName(figure);
+    constexpr std::string_view kProgram = "hotelbill: ";
+    constexpr std::string_view kOutOfRange =
+        "Betrag ausserhalb des darstellbaren Bereichs";
+    err << kProgram << head << ':'
+        << messageBreak(kProgram.size() + head.size() + 1, kOutOfRange.size(),
+                        atTerminal)
+        << kOutOfRange;
     endLine(err);
     return kFailed;
   }

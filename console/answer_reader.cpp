@@ -44,19 +44,46 @@ bool isPriceText(std::string_view text) {
 
 }  // namespace
 
-Word readWord(InputBuffer& in, LineFeeds lineFeeds) {
+namespace {
+
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// After a CR that ended a line, takes the LF of a CR LF, when it is there.
+void takeLineFeedAfterCr(InputBuffer& in) {
+  const std::string_view bytes = in.buffered();
+  if (!bytes.empty() && bytes.front() == '\n') in.take(1);
+}
+
+}  // namespace
+
+Word readWord(InputBuffer& in, LineEnds lineEnds, bool lineStart) {
   Word word;
+  bool afterCr = false;  // an LF right after a CR ends no second line
   for (;;) {
     const std::string_view bytes = in.unread();
     if (bytes.empty()) {
       word.end = in.readError() != 0 ? WordEnd::kReadFailed : WordEnd::kNoWord;
       return word;
     }
-    const BlankRun blanks = blankRun(
-        bytes, lineFeeds == LineFeeds::kNotice && !word.afterLineFeed);
-    word.afterLineFeed = word.afterLineFeed || blanks.lineFeed;
-    in.take(blanks.length);
-    if (blanks.length < bytes.size()) break;
+    const std::size_t blanks = blankRun(bytes);
+    if (lineEnds == LineEnds::kNotice) {
+      for (std::size_t i = 0; i < blanks; ++i) {
+        const char c = bytes[i];
+        const bool sameLineEnd = afterCr && c == '\n';
+        afterCr = c == '\r';
+        if (!isLineEnd(c) || sameLineEnd) continue;
+        if (lineStart) {
+          in.take(i + 1);
+          if (c == '\r') takeLineFeedAfterCr(in);
+          word.end = WordEnd::kEmptyLine;
+          return word;
+        }
+        lineStart = true;
+        word.afterLineEnd = true;
+      }
+    }
+    in.take(blanks);
+    if (blanks < bytes.size()) break;
   }
   word.end = WordEnd::kWord;
   for (;;) {
@@ -77,23 +104,24 @@ Word readWord(InputBuffer& in, LineFeeds lineFeeds) {
     word.length += length;
     in.take(length);
     if (length < bytes.size()) break;
+    // A terminal's read that ends in a word ends where Ctrl-D sent the
+    // line: so does the word, rather than wait for the next line.
+    if (lineEnds == LineEnds::kNotice && in.handsOverLines()) break;
   }
   // A word cut short by a failed read is no answer.
   if (in.readError() != 0) word.end = WordEnd::kReadFailed;
   return word;
 }
 
-void discardLine(InputBuffer& in) {
-  for (;;) {
-    const std::string_view bytes = in.unread();
-    const std::size_t lineEnd = bytes.find('\n');
-    if (lineEnd != std::string_view::npos) {
-      in.take(lineEnd + 1);
-      return;
-    }
-    if (bytes.empty()) return;
+void discardRestOfLine(InputBuffer& in) {
+  const std::string_view bytes = in.buffered();
+  const std::size_t lineEnd = bytes.find_first_of("\n\r");
+  if (lineEnd == std::string_view::npos) {
     in.take(bytes.size());
+    return;
   }
+  in.take(lineEnd + 1);
+  if (bytes[lineEnd] == '\r') takeLineFeedAfterCr(in);
 }
 
 PriceAnswer parsePrice(std::string_view word) {
@@ -131,6 +159,38 @@ CountAnswer parseCount(std::string_view word) {
     return {0, AnswerError::kOutOfRange};
   }
   return {static_cast<std::int32_t>(value), AnswerError::kNone};
+}
+
+namespace {
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The misfit of a malformed word whose characters are all allowed, but
+// those that allowed says may stand in an answer of its kind.
+template <typename Allowed>
+Misfit misfitOf(std::string_view word, Allowed allowed) {
+  if (word.find(',') != std::string_view::npos) return Misfit::kComma;
+  for (const char c : word) {
+    if (allowed(c)) continue;
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '.') return Misfit::kPoint;
+    if (isAsciiLetter(c)) return Misfit::kLetter;
+    if (byte < 0x20 || byte == 0x7f) return Misfit::kControl;
+    return Misfit::kOther;
+  }
+  return Misfit::kOrder;
+}
+
+}  // namespace
+
+Misfit misfitOfPrice(std::string_view word) {
+  return misfitOf(word, [](char c) {
+    return isDigit(c) || isSign(c) || c == '.' || c == 'e' || c == 'E';
+  });
+}
+
+Misfit misfitOfCount(std::string_view word) {
+  return misfitOf(word, [](char c) { return isDigit(c) || isSign(c); });
 }
 
 namespace {
@@ -182,35 +242,80 @@ std::size_t printableUtf8(std::string_view text) {
 
 }  // namespace
 
-QuotedAnswer quoteAnswer(std::string_view word) {
+namespace {
+
+// How the character at word[i] is shown: its bytes as typed, or its first
+// byte as \xNN.
+struct Shown {
+  std::size_t length;   // bytes of word it stands for
+  std::size_t columns;  // on a terminal, at most
+  bool escaped;
+};
+
+Shown shownAt(std::string_view word, std::size_t i) {
+  const char c = word[i];
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte <= 0x7e && c != '"' && c != '\\') {
+    return {1, 1, false};
+  }
+  if (const std::size_t length = printableUtf8(word.substr(i))) {
+    return {length, 2, false};
+  }
+  return {1, 4, true};
+}
+
+}  // namespace
+
+QuotedAnswer quoteAnswer(std::string_view word, std::size_t maxColumns) {
   static constexpr char kHex[] = "0123456789abcdef";
+  constexpr std::size_t kQuotes = 2;
+  constexpr std::size_t kDots = 3;
+  const std::size_t room = maxColumns - kQuotes;
+  // All of the word, when its first 40 characters are all and fit; else
+  // as much of it as fits with the dots.
+  std::size_t end = 0;
+  std::size_t columns = 0;
+  std::size_t endWithDots = 0;
+  std::size_t columnsWithDots = 0;
+  for (std::size_t shown = 0; shown < kShownAnswerLength && end < word.size();
+       ++shown) {
+    const Shown c = shownAt(word, end);
+    if (columns + c.columns > room) break;
+    end += c.length;
+    columns += c.columns;
+    if (columns + kDots <= room) {
+      endWithDots = end;
+      columnsWithDots = columns;
+    }
+  }
+  const bool whole = end == word.size();
+  if (!whole) {
+    end = endWithDots;
+    columns = columnsWithDots + kDots;
+  }
+
   QuotedAnswer quoted;
   const auto add = [&quoted](char c) { quoted.bytes[quoted.length++] = c; };
   add('"');
-  std::size_t i = 0;
-  for (std::size_t shown = 0; shown < kShownAnswerLength && i < word.size();
-       ++shown) {
-    const char c = word[i];
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte <= 0x7e && c != '"' && c != '\\') {
-      add(c);
-      ++i;
-    } else if (const std::size_t length = printableUtf8(word.substr(i))) {
-      for (std::size_t j = 0; j < length; ++j) add(word[i + j]);
-      i += length;
-    } else {
+  for (std::size_t i = 0; i < end;) {
+    const Shown c = shownAt(word, i);
+    if (c.escaped) {
+      const auto byte = static_cast<unsigned char>(word[i]);
       add('\\');
       add('x');
       add(kHex[byte >> 4]);
       add(kHex[byte & 0xf]);
-      ++i;
+    } else {
+      for (std::size_t j = 0; j < c.length; ++j) add(word[i + j]);
     }
+    i += c.length;
   }
-  if (i < word.size()) {
+  if (!whole) {
     add('.');
     add('.');
     add('.');
   }
   add('"');
+  quoted.columns = columns + kQuotes;
   return quoted;
 }

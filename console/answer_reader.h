@@ -18,30 +18,47 @@ enum class WordEnd {
   kTooLong,
   kNoWord,      // the input ended before a word began
   kReadFailed,  // the input could not be read; text holds nothing to use
+  // A line with no word on it was taken, up to and including its line end;
+  // only when line ends are noticed.
+  kEmptyLine,
 };
 
 struct Word {
   WordEnd end = WordEnd::kNoWord;
-  // A line feed was skipped before the word; looked for only when asked.
-  bool afterLineFeed = false;
+  // A line end was skipped before the word; looked for only when asked.
+  bool afterLineEnd = false;
   std::size_t length = 0;
   char bytes[kMaxAnswerLength];  // the first length of them are the word
 
   std::string_view text() const { return {bytes, length}; }
 };
 
-enum class LineFeeds { kNotice, kIgnore };
+// How white space that holds a line end (LF, CR, or CR LF as one) is read.
+enum class LineEnds {
+  // As any other white space: redirected input, where looking for line
+  // ends would cost time on a long run.
+  kIgnore,
+  // As a terminal sends lines: a skipped line end is noticed, and a line
+  // with no word on it ends the read, as an empty line ends a shell's.
+  kNotice,
+};
 
 // Skips white space (blank, tab, LF, CR, VT, FF), then takes characters up to
 // the next white space, which stays in the input. Takes no more than
 // kMaxAnswerLength + 1 characters of a word, so that an answer without end
-// is refused as soon as it is too long. The buffer is scanned in
-// place, a block at a time. Line feeds in the skipped white space are
-// noticed only when asked for: looking for them costs time on a long run.
-Word readWord(InputBuffer& in, LineFeeds lineFeeds = LineFeeds::kNotice);
+// is refused as soon as it is too long. The buffer is scanned in place, a
+// block at a time. lineStart says whether the input stands at the start of
+// a line, for telling an empty line when line ends are noticed: the first
+// line end then ends one, and otherwise the first ends the line that stood
+// before.
+Word readWord(InputBuffer& in, LineEnds lineEnds, bool lineStart = false);
 
-// Takes the input up to and including the next line feed.
-void discardLine(InputBuffer& in);
+// Takes the rest of the line from what has been read already: up to and
+// including its line end (LF, CR, or CR LF), or all that has been read when
+// it holds no line end. Never reads more: a terminal hands over at most a
+// line a read, so what has been read of it ends with its line end, or
+// where Ctrl-D sent the line without one.
+void discardRestOfLine(InputBuffer& in);
 
 enum class AnswerError { kNone, kMalformed, kOutOfRange, kTooLong };
 
@@ -65,11 +82,30 @@ PriceAnswer parsePrice(std::string_view word);
 // A count is an optional sign and decimal digits within 32 bits.
 CountAnswer parseCount(std::string_view word);
 
+// What is wrong with a malformed answer, for telling the operator: a comma
+// wherever it stands, as a decimal comma is the likeliest slip; else the
+// kind of the first character that no answer of its kind may hold; else
+// characters that may stand in it, but not in that order.
+enum class Misfit {
+  kComma,
+  kPoint,      // a decimal point in a count
+  kLetter,     // an ASCII letter (but e or E in a price)
+  kControl,    // a control character
+  kOther,      // any other character: a symbol, or anything beyond ASCII
+  kOrder,      // only digits, signs, points or exponents, out of order
+};
+
+Misfit misfitOfPrice(std::string_view word);
+Misfit misfitOfCount(std::string_view word);
+
 // Most characters of a word shown in a complaint.
 inline constexpr std::size_t kShownAnswerLength = 40;
 
 struct QuotedAnswer {
   std::size_t length = 0;
+  // The columns it may take on a terminal at most: a character beyond
+  // ASCII is reckoned two, as wide as any may be shown.
+  std::size_t columns = 0;
   // Quotes, at most four bytes a character (UTF-8, or \xNN), "...".
   char bytes[2 + 4 * kShownAnswerLength + 3];
 
@@ -77,7 +113,10 @@ struct QuotedAnswer {
 };
 
 // The word as it may be shown on a terminal, in double quotes: its first 40
-// characters, then "..." if there were more. Printable ASCII and printable
-// UTF-8 are shown as typed; the quote, the backslash and every other byte
-// (control bytes, escape sequences, invalid UTF-8) are written as \xNN.
-QuotedAnswer quoteAnswer(std::string_view word);
+// characters, or fewer where they would take more than maxColumns columns
+// with the quotes, then "..." if there were more. Printable ASCII and
+// printable UTF-8 are shown as typed; the quote, the backslash and every
+// other byte (control bytes, escape sequences, invalid UTF-8) are written
+// as \xNN. REQUIRES: maxColumns is at least 5, for "...".
+QuotedAnswer quoteAnswer(std::string_view word,
+                         std::size_t maxColumns = 2 + 4 * kShownAnswerLength + 3);

@@ -1,6 +1,7 @@
 // libFuzzer target for the answer reader: splits any input into answers and
 // holds each against a second reading of the same rules, the grammar taken
 // apart piece by piece and the value as strtod and strtoll give it.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/answer_reader.h"
 #include "console/blank_scan.h"
@@ -65,11 +67,32 @@ bool isPrice(const std::string& word) {
          whole.size() + fraction.size() > 0;
 }
 
+// A comma is named wherever it stands; otherwise the first character that
+// is not allowed, or the order when every one is.
+void checkMisfit(const std::string& word, Misfit misfit, const char* allowed) {
+  if (word.find(',') != std::string::npos) {
+    check(misfit == Misfit::kComma, "comma not named", word);
+    return;
+  }
+  const std::size_t first = word.find_first_not_of(allowed);
+  if (first == std::string::npos) {
+    check(misfit == Misfit::kOrder, "order not named", word);
+    return;
+  }
+  const auto c = static_cast<unsigned char>(word[first]);
+  const Misfit expected = c == '.'                ? Misfit::kPoint
+                          : std::isalpha(c) != 0 && c < 0x80 ? Misfit::kLetter
+                          : c < 0x20 || c == 0x7f ? Misfit::kControl
+                                                  : Misfit::kOther;
+  check(misfit == expected, "wrong misfit named", word);
+}
+
 void checkPrice(const std::string& word) {
   const PriceAnswer answer = parsePrice(word);
   if (!isPrice(word)) {
     check(answer.error == AnswerError::kMalformed, "price off the grammar",
           word);
+    checkMisfit(word, misfitOfPrice(word), "+-.eE0123456789");
     return;
   }
   char* end = nullptr;
@@ -89,6 +112,7 @@ void checkCount(const std::string& word) {
   if (!isCount(word)) {
     check(answer.error == AnswerError::kMalformed, "count off the grammar",
           word);
+    checkMisfit(word, misfitOfCount(word), "+-0123456789");
     return;
   }
   errno = 0;
@@ -105,6 +129,11 @@ void checkCount(const std::string& word) {
 }
 
 void checkQuote(const std::string& word) {
+  // Held to a terminal's columns, the quote never takes more.
+  for (const std::size_t columns : {std::size_t{5}, std::size_t{24}}) {
+    const QuotedAnswer narrow = quoteAnswer(word, columns);
+    check(narrow.columns <= columns, "quote wider than its columns", word);
+  }
   const std::string quoted(quoteAnswer(word).text());
   check(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"',
         "quote not in quotes", word);
@@ -138,27 +167,16 @@ void checkScans(const std::string& bytes) {
   for (std::size_t start = 0; start < bytes.size() && start < 17; ++start) {
     const std::string_view rest = std::string_view(bytes).substr(start);
     std::size_t blanks = 0;
-    bool lineFeed = false;
-    for (; blanks < rest.size() && isWhiteSpace(rest[blanks]); ++blanks) {
-      lineFeed = lineFeed || rest[blanks] == '\n';
-    }
+    while (blanks < rest.size() && isWhiteSpace(rest[blanks])) ++blanks;
     std::size_t word = 0;
     while (blanks + word < rest.size() && !isWhiteSpace(rest[blanks + word])) {
       ++word;
     }
-    const BlankRun portable = blankRunPortable(rest, true);
-    check(portable.length == blanks && portable.lineFeed == lineFeed,
-          "portable blank run", bytes);
-    check(blankRunPortable(rest, false).length == blanks,
-          "portable blank run ignoring line feeds", bytes);
+    check(blankRunPortable(rest) == blanks, "portable blank run", bytes);
     check(wordRunPortable(rest.substr(blanks)) == word, "portable word run",
           bytes);
 #ifdef __SSE2__
-    const BlankRun sse2 = blankRunSse2(rest, true);
-    check(sse2.length == blanks && sse2.lineFeed == lineFeed, "SSE2 blank run",
-          bytes);
-    check(blankRunSse2(rest, false).length == blanks,
-          "SSE2 blank run ignoring line feeds", bytes);
+    check(blankRunSse2(rest) == blanks, "SSE2 blank run", bytes);
     check(wordRunSse2(rest.substr(blanks)) == word, "SSE2 word run", bytes);
 #endif
   }
@@ -172,11 +190,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   checkScans(input);
   // The input arrives in pieces of 1 to 64 bytes, as from a pipe, so that
   // words and white space cross the ends of the reader's blocks.
-  MemoryInput memoryIn(input, size == 0 ? 1 : 1 + data[0] % 64);
+  const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 64;
+  MemoryInput memoryIn(input, piece);
   InputBuffer& in = memoryIn.buffer;
+  std::vector<std::string> words;
   for (;;) {
-    const Word word = readWord(in);
+    const Word word = readWord(in, LineEnds::kIgnore);
     if (word.end == WordEnd::kNoWord) break;
+    words.emplace_back(word.text());
     const std::string text(word.text());
     check(!text.empty() && text.size() <= kMaxAnswerLength, "word size", text);
     for (char c : text) check(!isWhiteSpace(c), "blank in a word", text);
@@ -188,5 +209,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     checkCount(text);
     checkQuote(text);
   }
+  // Read as at a terminal, the same words, between empty lines.
+  MemoryInput terminalIn(input, piece);
+  std::vector<std::string> terminalWords;
+  for (bool lineStart = true;;) {
+    const Word word = readWord(terminalIn.buffer, LineEnds::kNotice, lineStart);
+    if (word.end == WordEnd::kNoWord) break;
+    lineStart = word.end == WordEnd::kEmptyLine;
+    if (!lineStart) terminalWords.emplace_back(word.text());
+  }
+  check(terminalWords == words, "other words at a terminal", input);
   return 0;
 }

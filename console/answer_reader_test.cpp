@@ -138,7 +138,7 @@ TEST(ParseCount, AcceptsSignedDecimalIntegersWithin32Bits) {
 std::vector<std::string> wordsOf(InputBuffer& in) {
   std::vector<std::string> words;
   for (;;) {
-    const Word word = readWord(in);
+    const Word word = readWord(in, LineEnds::kIgnore);
     if (word.end == WordEnd::kNoWord) break;
     words.push_back((word.end == WordEnd::kTooLong ? "long:" : "") +
                     std::string(word.text()));
@@ -186,19 +186,19 @@ TEST(ReadWord, SplitsAtEveryKindOfWhiteSpace) {
 TEST(ReadWord, LeavesTheWhiteSpaceAfterAWordInTheInput) {
   MemoryInput memoryIn("  80\n12 13\n14");
   InputBuffer& in = memoryIn.buffer;
-  const Word first = readWord(in);
+  const Word first = readWord(in, LineEnds::kNotice);
   EXPECT_EQ("80", first.text());
-  EXPECT_FALSE(first.afterLineFeed);
+  EXPECT_FALSE(first.afterLineEnd);
   EXPECT_EQ('\n', in.unread().front());
 
-  const Word second = readWord(in);
+  const Word second = readWord(in, LineEnds::kNotice);
   EXPECT_EQ("12", second.text());
-  EXPECT_TRUE(second.afterLineFeed);
-  discardLine(in);  // drops " 13\n"
-  const Word third = readWord(in);
+  EXPECT_TRUE(second.afterLineEnd);
+  discardRestOfLine(in);  // drops " 13\n"
+  const Word third = readWord(in, LineEnds::kNotice, true);
   EXPECT_EQ("14", third.text());
-  EXPECT_FALSE(third.afterLineFeed);
-  EXPECT_EQ(WordEnd::kNoWord, readWord(in).end);
+  EXPECT_FALSE(third.afterLineEnd);
+  EXPECT_EQ(WordEnd::kNoWord, readWord(in, LineEnds::kNotice).end);
 }
 
 TEST(ReadWord, NoticesALineFeedAnywhereInALongRunOfWhiteSpace) {
@@ -208,10 +208,114 @@ TEST(ReadWord, NoticesALineFeedAnywhereInALongRunOfWhiteSpace) {
     const std::string input = "80" + blanks + "12";
     MemoryInput memoryIn(input, 4096);
     InputBuffer& in = memoryIn.buffer;
-    EXPECT_FALSE(readWord(in).afterLineFeed);
-    const Word second = readWord(in);
+    EXPECT_FALSE(readWord(in, LineEnds::kNotice).afterLineEnd);
+    const Word second = readWord(in, LineEnds::kNotice);
     EXPECT_EQ("12", second.text());
-    EXPECT_TRUE(second.afterLineFeed) << "line feed at " << at;
+    EXPECT_TRUE(second.afterLineEnd) << "line feed at " << at;
+  }
+}
+
+// As at a terminal: each line end in the white space is noticed, LF, CR
+// and CR LF alike, and a line with no word on it ends the read; the input
+// stands after it. Redirected, line ends are white space like any other.
+TEST(ReadWord, StopsAfterAnEmptyLineWhenLineEndsAreNoticed) {
+  struct {
+    std::string input;
+    bool lineStart;
+    WordEnd end;
+    bool afterLineEnd;
+    std::string rest;  // what is left in the input
+  } const cases[] = {
+      {"\n80", true, WordEnd::kEmptyLine, false, "80"},
+      {"\r80", true, WordEnd::kEmptyLine, false, "80"},
+      {"\r\n80", true, WordEnd::kEmptyLine, false, "80"},
+      {"  \t\n\n80", true, WordEnd::kEmptyLine, false, "\n80"},
+      {"\n\n80", false, WordEnd::kEmptyLine, true, "80"},
+      {"\r\n\r\n80", false, WordEnd::kEmptyLine, true, "80"},
+      {"\r\r80", false, WordEnd::kEmptyLine, true, "80"},
+      {"\n\r80", false, WordEnd::kEmptyLine, true, "80"},
+      // One line end after the line the last word stood on: no empty line.
+      {"\n 80", false, WordEnd::kWord, true, ""},
+      {"\r\n80", false, WordEnd::kWord, true, ""},
+      {"\r80", false, WordEnd::kWord, true, ""},
+      {" \v\f80", true, WordEnd::kWord, false, ""},
+      {"80", true, WordEnd::kWord, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input) +
+                 (c.lineStart ? " at a line start" : " after a word"));
+    MemoryInput memoryIn(c.input);
+    const Word word = readWord(memoryIn.buffer, LineEnds::kNotice, c.lineStart);
+    EXPECT_EQ(c.end, word.end);
+    EXPECT_EQ(c.afterLineEnd, word.afterLineEnd);
+    EXPECT_EQ(c.rest, memoryIn.buffer.buffered());
+
+    MemoryInput redirected(c.input);
+    const Word ignored = readWord(redirected.buffer, LineEnds::kIgnore, c.lineStart);
+    EXPECT_EQ(WordEnd::kWord, ignored.end);
+    EXPECT_EQ("80", ignored.text());
+    EXPECT_FALSE(ignored.afterLineEnd);
+  }
+}
+
+// What a terminal has handed over of a bad answer's line goes with it, and
+// nothing more: not the next line, nor, after a line sent with Ctrl-D,
+// anything yet to be typed.
+TEST(DiscardRestOfLine, TakesWhatWasReadUpToItsLineEndAndNoMore) {
+  struct {
+    std::string buffered;
+    std::string rest;
+  } const cases[] = {
+      {" 13\n14\n", "14\n"},
+      {" 13\r14\r", "14\r"},
+      {" 13\r\n14\r\n", "14\r\n"},
+      {"\n", ""},
+      {"\r", ""},
+      {" 13", ""},  // sent with Ctrl-D: the line ends where it was read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.buffered));
+    // The first read hands over "x" and the rest of its line.
+    MemoryInput memoryIn("x" + c.buffered + "\nlater", 1 + c.buffered.size());
+    InputBuffer& in = memoryIn.buffer;
+    ASSERT_EQ("x", readWord(in, LineEnds::kNotice).text());
+    const int reads = memoryIn.memory.calls;
+    discardRestOfLine(in);
+    EXPECT_EQ(c.rest, in.buffered());
+    EXPECT_EQ(reads, memoryIn.memory.calls) << "nothing more was read";
+  }
+}
+
+TEST(Misfit, NamesWhatIsWrongWithAMalformedAnswer) {
+  struct {
+    std::string word;
+    Misfit price;
+    Misfit count;
+  } const cases[] = {
+      {"12,50", Misfit::kComma, Misfit::kComma},
+      {"3,0", Misfit::kComma, Misfit::kComma},
+      {"achtzig,5", Misfit::kComma, Misfit::kComma},
+      {"2.5", Misfit::kOrder, Misfit::kPoint},
+      {"achtzig", Misfit::kLetter, Misfit::kLetter},
+      {"1x", Misfit::kLetter, Misfit::kLetter},
+      {"1e5", Misfit::kOrder, Misfit::kLetter},
+      {"E", Misfit::kOrder, Misfit::kLetter},
+      {"2.5\xe2\x82\xac", Misfit::kOther, Misfit::kPoint},
+      {"\xe2\x82\xac" "5", Misfit::kOther, Misfit::kOther},
+      {"12%", Misfit::kOther, Misfit::kOther},
+      {"1_000", Misfit::kOther, Misfit::kOther},
+      {"\x1b[A", Misfit::kControl, Misfit::kControl},
+      {std::string("1\0", 2), Misfit::kControl, Misfit::kControl},
+      {"1\x7f", Misfit::kControl, Misfit::kControl},
+      {"-", Misfit::kOrder, Misfit::kOrder},
+      {"1-2", Misfit::kOrder, Misfit::kOrder},
+      {"1.2.3", Misfit::kOrder, Misfit::kPoint},
+      {"3e", Misfit::kOrder, Misfit::kLetter},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.word));
+    EXPECT_EQ(c.price, misfitOfPrice(c.word));
+    EXPECT_EQ(c.count, misfitOfCount(c.word));
   }
 }
 
@@ -247,6 +351,38 @@ TEST(QuoteAnswer, ShowsAtMostFortyPrintableCharacters) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.shown, quoteAnswer(c.word).text());
+  }
+}
+
+// Held to a terminal's columns, the quote shows as much as fits with its
+// quotes and the dots, reckoning a character beyond ASCII two columns and
+// an escaped byte four.
+TEST(QuoteAnswer, FitsTheColumnsItIsGiven) {
+  struct {
+    std::string word;
+    std::size_t columns;
+    std::string shown;
+    std::size_t taken;  // columns of the shown quote
+  } const cases[] = {
+      {"12,50", 7, "\"12,50\"", 7},
+      {"12,505", 7, "\"12...\"", 7},
+      {std::string(30, 'a'), 24, "\"" + std::string(19, 'a') + "...\"", 24},
+      {std::string(22, 'a'), 24, "\"" + std::string(22, 'a') + "\"", 24},
+      {std::string(23, 'a'), 24, "\"" + std::string(19, 'a') + "...\"", 24},
+      {"\xc3\xa4\xc3\xa4\xc3\xa4", 8, "\"\xc3\xa4\xc3\xa4\xc3\xa4\"", 8},
+      {"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4", 8, "\"\xc3\xa4...\"", 7},
+      {"\x01\x02", 10, "\"\\x01\\x02\"", 10},
+      {"\x01\x02\x03", 10, "\"\\x01...\"", 9},
+      {"ab", 5, "\"ab\"", 4},
+      {"abcd", 5, "\"...\"", 5},
+      {std::string(41, 'a'), 1000, "\"" + std::string(40, 'a') + "...\"", 45},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.word) + " in " +
+                 std::to_string(c.columns) + " columns");
+    const QuotedAnswer quoted = quoteAnswer(c.word, c.columns);
+    EXPECT_EQ(c.shown, quoted.text());
+    EXPECT_EQ(c.taken, quoted.columns);
   }
 }
 

@@ -4,14 +4,10 @@
 #include <emmintrin.h>
 #endif
 
-BlankRun blankRunPortable(std::string_view bytes, bool findLineFeed) {
-  BlankRun run;
-  while (run.length < bytes.size() && isBlank(bytes[run.length])) {
-    run.lineFeed = run.lineFeed || bytes[run.length] == '\n';
-    ++run.length;
-  }
-  run.lineFeed = run.lineFeed && findLineFeed;
-  return run;
+std::size_t blankRunPortable(std::string_view bytes) {
+  std::size_t length = 0;
+  while (length < bytes.size() && isBlank(bytes[length])) ++length;
+  return length;
 }
 
 std::size_t wordRunPortable(std::string_view bytes) {
@@ -49,73 +45,32 @@ unsigned otherMask(__m128i others) {
   return ~maskOf(_mm_cmpeq_epi8(others, _mm_setzero_si128())) & kAllOf16;
 }
 
-__m128i lineFeedLanes(__m128i bytes) {
-  return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
-}
-
 std::size_t firstSet(unsigned mask) {
   return static_cast<std::size_t>(__builtin_ctz(mask));
 }
 
 // A long run goes 64 bytes a step, for as long as all 64 are white space;
-// the 16-byte steps then find where exactly it ends. While the run's line
-// feeds are looked for, the stepping also stops at the first stride that
-// holds one; after that they need no more looking at.
+// the 16-byte steps then find where exactly it ends.
 constexpr std::size_t kStride = 4 * kWidth;
-
-template <bool kLookForLineFeeds>
-std::size_t skipBlankStrides(std::string_view bytes, std::size_t at) {
-  for (; at + kStride <= bytes.size(); at += kStride) {
-    const __m128i a = load16(bytes.data() + at);
-    const __m128i b = load16(bytes.data() + at + kWidth);
-    const __m128i c = load16(bytes.data() + at + 2 * kWidth);
-    const __m128i d = load16(bytes.data() + at + 3 * kWidth);
-    if (kLookForLineFeeds) {
-      const __m128i lineFeeds =
-          _mm_or_si128(_mm_or_si128(lineFeedLanes(a), lineFeedLanes(b)),
-                       _mm_or_si128(lineFeedLanes(c), lineFeedLanes(d)));
-      if (maskOf(lineFeeds) != 0) return at;
-    }
-    const __m128i others =
-        _mm_or_si128(_mm_or_si128(otherLanes(a), otherLanes(b)),
-                     _mm_or_si128(otherLanes(c), otherLanes(d)));
-    if (otherMask(others) != 0) return at;
-  }
-  return at;
-}
 
 }  // namespace
 
-BlankRun blankRunSse2(std::string_view bytes, bool findLineFeed) {
-  BlankRun run;
-  std::size_t at = findLineFeed ? skipBlankStrides<true>(bytes, 0) : 0;
-  // Within 64 bytes now: the end of the run, or its first line feed.
-  for (; at + kWidth <= bytes.size() && findLineFeed && !run.lineFeed;
-       at += kWidth) {
-    const __m128i lanes = load16(bytes.data() + at);
-    const unsigned others = otherMask(otherLanes(lanes));
-    const unsigned lineFeeds = maskOf(lineFeedLanes(lanes));
-    if (others != 0) {
-      const std::size_t end = firstSet(others);
-      run.lineFeed = (lineFeeds & ((1u << end) - 1)) != 0;
-      run.length = at + end;
-      return run;
-    }
-    run.lineFeed = lineFeeds != 0;
+std::size_t blankRunSse2(std::string_view bytes) {
+  std::size_t at = 0;
+  for (; at + kStride <= bytes.size(); at += kStride) {
+    const __m128i others = _mm_or_si128(
+        _mm_or_si128(otherLanes(load16(bytes.data() + at)),
+                     otherLanes(load16(bytes.data() + at + kWidth))),
+        _mm_or_si128(otherLanes(load16(bytes.data() + at + 2 * kWidth)),
+                     otherLanes(load16(bytes.data() + at + 3 * kWidth))));
+    if (otherMask(others) != 0) break;
   }
-  if (run.lineFeed || !findLineFeed) at = skipBlankStrides<false>(bytes, at);
   for (; at + kWidth <= bytes.size(); at += kWidth) {
     const unsigned others = otherMask(otherLanes(load16(bytes.data() + at)));
-    if (others != 0) {
-      run.length = at + firstSet(others);
-      return run;
-    }
+    if (others != 0) return at + firstSet(others);
   }
   bytes.remove_prefix(at);
-  const BlankRun tail = blankRunPortable(bytes, findLineFeed);
-  run.length = at + tail.length;
-  run.lineFeed = run.lineFeed || tail.lineFeed;
-  return run;
+  return at + blankRunPortable(bytes);
 }
 
 std::size_t wordRunSse2(std::string_view bytes) {

@@ -28,29 +28,23 @@ inline bool isBlank(char c) {
   return byte <= ' ' && (kBlanks >> byte & 1u) != 0;
 }
 
-struct BlankRun {
-  std::size_t length = 0;  // of the white space the block starts with
-  bool lineFeed = false;   // whether that white space holds a line feed
-};
-
-// The white space that bytes start with. Without findLineFeed, lineFeed is
-// left false and no time is spent on it.
-BlankRun blankRunPortable(std::string_view bytes, bool findLineFeed);
+// The length of the white space that bytes start with.
+std::size_t blankRunPortable(std::string_view bytes);
 
 // The length of the run of bytes other than white space that bytes start
 // with.
 std::size_t wordRunPortable(std::string_view bytes);
 
 #if defined(__SSE2__)
-BlankRun blankRunSse2(std::string_view bytes, bool findLineFeed);
+std::size_t blankRunSse2(std::string_view bytes);
 std::size_t wordRunSse2(std::string_view bytes);
 #endif
 
-inline BlankRun blankRun(std::string_view bytes, bool findLineFeed) {
+inline std::size_t blankRun(std::string_view bytes) {
 #ifdef HOTELBILL_SSE2_SCAN
-  return blankRunSse2(bytes, findLineFeed);
+  return blankRunSse2(bytes);
 #else
-  return blankRunPortable(bytes, findLineFeed);
+  return blankRunPortable(bytes);
 #endif
 }
 

@@ -21,10 +21,10 @@ TEST(BlankScan, KnowsExactlyTheSixWhiteSpaceBytes) {
     // A run of 40 of the same byte crosses two 16-byte steps.
     const std::string run(40, c);
     const std::size_t blanks = reallyBlank(c) ? run.size() : 0;
-    EXPECT_EQ(blanks, blankRunPortable(run, true).length) << "byte " << byte;
+    EXPECT_EQ(blanks, blankRunPortable(run)) << "byte " << byte;
     EXPECT_EQ(run.size() - blanks, wordRunPortable(run)) << "byte " << byte;
 #ifdef __SSE2__
-    EXPECT_EQ(blanks, blankRunSse2(run, true).length) << "byte " << byte;
+    EXPECT_EQ(blanks, blankRunSse2(run)) << "byte " << byte;
     EXPECT_EQ(run.size() - blanks, wordRunSse2(run)) << "byte " << byte;
 #endif
   }
@@ -32,17 +32,13 @@ TEST(BlankScan, KnowsExactlyTheSixWhiteSpaceBytes) {
 
 struct Expected {
   std::size_t blanks;
-  bool lineFeed;
   std::size_t word;  // the run of other bytes after the white space
 };
 
-// The run ends and line feeds, from the definition, a byte at a time.
+// The run ends, from the definition, a byte at a time.
 Expected expectedOf(std::string_view bytes) {
-  Expected e{0, false, 0};
-  while (e.blanks < bytes.size() && reallyBlank(bytes[e.blanks])) {
-    e.lineFeed = e.lineFeed || bytes[e.blanks] == '\n';
-    ++e.blanks;
-  }
+  Expected e{0, 0};
+  while (e.blanks < bytes.size() && reallyBlank(bytes[e.blanks])) ++e.blanks;
   while (e.blanks + e.word < bytes.size() &&
          !reallyBlank(bytes[e.blanks + e.word])) {
     ++e.word;
@@ -52,25 +48,18 @@ Expected expectedOf(std::string_view bytes) {
 
 void expectTwinsAgree(std::string_view bytes) {
   const Expected e = expectedOf(bytes);
-  for (const bool findLineFeed : {true, false}) {
-    SCOPED_TRACE(findLineFeed ? "finding line feeds" : "ignoring line feeds");
-    const BlankRun portable = blankRunPortable(bytes, findLineFeed);
-    EXPECT_EQ(e.blanks, portable.length);
-    EXPECT_EQ(e.lineFeed && findLineFeed, portable.lineFeed);
+  EXPECT_EQ(e.blanks, blankRunPortable(bytes));
 #ifdef __SSE2__
-    const BlankRun sse2 = blankRunSse2(bytes, findLineFeed);
-    EXPECT_EQ(e.blanks, sse2.length);
-    EXPECT_EQ(e.lineFeed && findLineFeed, sse2.lineFeed);
+  EXPECT_EQ(e.blanks, blankRunSse2(bytes));
 #endif
-  }
   EXPECT_EQ(e.word, wordRunPortable(bytes.substr(e.blanks)));
 #ifdef __SSE2__
   EXPECT_EQ(e.word, wordRunSse2(bytes.substr(e.blanks)));
 #endif
 }
 
-// Where a run ends, and a line feed stands, at every place within and
-// around the 16-byte steps, from every starting alignment.
+// Where a run ends, with a line feed at several places in it, at every
+// place within and around the 16-byte steps, from every starting alignment.
 TEST(BlankScan, TwinsAgreeWhereverARunEnds) {
   for (std::size_t start = 0; start < 16; ++start) {
     for (std::size_t end = 0; end < 70; ++end) {

@@ -29,6 +29,10 @@ bool waitedForTyping(int) { return false; }
 
 }  // namespace
 
+// The console's reads end where its Enter does; its Ctrl-Z is the end of
+// the input, not the end of a line.
+bool InputBuffer::handsOverLines() const { return false; }
+
 #else
 
 #include <poll.h>
@@ -79,6 +83,11 @@ bool waitedForTyping(int descriptor) {
 }
 
 }  // namespace
+
+bool InputBuffer::handsOverLines() const {
+  termios modes;
+  return tcgetattr(descriptor_, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+}
 
 #endif
 

@@ -47,12 +47,22 @@ class InputBuffer {
   // left. Empty once the input has ended or failed.
   std::string_view unread();
 
+  // The bytes read and not yet taken, without reading more.
+  std::string_view buffered() const {
+    return {next_, static_cast<std::size_t>(end_ - next_)};
+  }
+
   // Takes the first count bytes of unread(). REQUIRES: count is at most the
-  // size of what unread() returned last.
+  // size of what unread() or buffered() returned last.
   void take(std::size_t count) { next_ += count; }
 
   // The errno of the read that failed, or 0 while none has.
   int readError() const { return error_; }
+
+  // True when the descriptor is a terminal that hands over whole lines (in
+  // canonical mode): each read then ends with a line end, or where Ctrl-D
+  // sent what was typed without one.
+  bool handsOverLines() const;
 
  private:
   int descriptor_;

@@ -26,30 +26,26 @@ namespace {
 struct Seen {
   WordEnd end;
   std::string text;
-  bool afterLineFeed;
 
   bool operator==(const Seen& other) const {
-    return end == other.end && text == other.text &&
-           afterLineFeed == other.afterLineFeed;
+    return end == other.end && text == other.text;
   }
 };
 
 std::ostream& operator<<(std::ostream& out, const Seen& seen) {
   return out << static_cast<int>(seen.end) << " \"" << seen.text.substr(0, 20)
-             << "\"(" << seen.text.size() << ") " << seen.afterLineFeed;
+             << "\"(" << seen.text.size() << ")";
 }
 
-// Every word of in, dropping the rest of the line after every third, as the
-// dialogue does after a bad answer at a terminal.
+// Every word of in, as redirected input is read.
 std::vector<Seen> wordsOf(InputBuffer& in) {
   std::vector<Seen> words;
   for (;;) {
-    const Word word = readWord(in);
-    words.push_back({word.end, std::string(word.text()), word.afterLineFeed});
+    const Word word = readWord(in, LineEnds::kIgnore);
+    words.push_back({word.end, std::string(word.text())});
     if (word.end == WordEnd::kNoWord || word.end == WordEnd::kReadFailed) {
       return words;
     }
-    if (words.size() % 3 == 0) discardLine(in);
   }
 }
 
@@ -129,9 +125,9 @@ TEST(InputBuffer, ReportsAFailedReadWithItsReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     InputBuffer in(c.descriptor);
-    EXPECT_EQ(WordEnd::kReadFailed, readWord(in).end);
+    EXPECT_EQ(WordEnd::kReadFailed, readWord(in, LineEnds::kIgnore).end);
     EXPECT_EQ(c.error, in.readError());
-    EXPECT_EQ(WordEnd::kReadFailed, readWord(in).end) << "and stays failed";
+    EXPECT_EQ(WordEnd::kReadFailed, readWord(in, LineEnds::kIgnore).end) << "and stays failed";
   }
 }
 
@@ -276,8 +272,8 @@ TEST(OutputBuffer, DeliversEveryByteInOrderOrSaysWhyNot) {
 std::vector<Seen> allWordsOf(InputBuffer& in) {
   std::vector<Seen> words;
   for (;;) {
-    const Word word = readWord(in);
-    words.push_back({word.end, std::string(word.text()), word.afterLineFeed});
+    const Word word = readWord(in, LineEnds::kIgnore);
+    words.push_back({word.end, std::string(word.text())});
     if (word.end != WordEnd::kWord && word.end != WordEnd::kTooLong) {
       return words;
     }

@@ -1,6 +1,9 @@
 #include "console/entry_dialogue.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <type_traits>
 
@@ -11,12 +14,39 @@ namespace {
 
 constexpr char kTitle[] = "HOTELKOSTENBERECHNUNG SOLMARINELLA: ";
 
-constexpr char kPriceExpected[] =
-    "erwartet wird ein Preis wie 12.50 (Dezimalpunkt, kein Komma)";
-constexpr char kCountExpected[] = "erwartet wird eine ganze Zahl wie 3";
-constexpr char kOutOfRange[] = "Zahl ausserhalb des erlaubten Bereichs";
-constexpr char kTooLong[] = "zu lang";
+// Why an answer is refused, naming what is wrong with what was typed. At a
+// terminal each stands on a line of its own after a complaint's first
+// line, with kAskAgain: no more than 80 columns together.
+constexpr char kTooLong[] = "zu lang, erlaubt sind hoechstens 1000 Bytes";
+constexpr char kPriceOutOfRange[] = "Betrag zu gross, erlaubt bis etwa 1.8e308";
+constexpr char kCountOutOfRange[] =
+    "Zahl ausserhalb von -2147483648 bis 2147483647";
+
+struct MisfitText {
+  Misfit misfit;
+  // cppcheck-suppress unusedStructMember ; read through find_if's result
+  const char* price;
+  // cppcheck-suppress unusedStructMember ; read through find_if's result
+  const char* count;
+};
+
+constexpr MisfitText kMisfitTexts[] = {
+    {Misfit::kComma, "Komma statt Dezimalpunkt, erwartet: Preis wie 12.50",
+     "Komma nicht erlaubt, erwartet: ganze Zahl wie 3"},
+    {Misfit::kPoint, "Dezimalpunkt nicht erlaubt, erwartet: Preis wie 12.50",
+     "Dezimalpunkt nicht erlaubt, erwartet: ganze Zahl wie 3"},
+    {Misfit::kLetter, "Buchstaben nicht erlaubt, erwartet: Preis wie 12.50",
+     "Buchstaben nicht erlaubt, erwartet: ganze Zahl wie 3"},
+    {Misfit::kControl, "Steuerzeichen nicht erlaubt, erwartet: Preis wie 12.50",
+     "Steuerzeichen nicht erlaubt, erwartet: ganze Zahl wie 3"},
+    {Misfit::kOther, "Sonderzeichen nicht erlaubt, erwartet: Preis wie 12.50",
+     "Sonderzeichen nicht erlaubt, erwartet: ganze Zahl wie 3"},
+    {Misfit::kOrder, "keine gueltige Zahl, erwartet: Preis wie 12.50",
+     "keine gueltige Zahl, erwartet: ganze Zahl wie 3"},
+};
+
 constexpr char kProgram[] = "hotelbill: ";
+constexpr char kInvalid[] = ": ungueltige Eingabe ";
 constexpr char kAskAgain[] = " - bitte erneut eingeben";
 
 struct Dialogue {
@@ -26,6 +56,9 @@ struct Dialogue {
   bool atTerminal;
   Cursor& cursor;
   int answered = 0;
+  // At a terminal: the input stands at the start of a line, with nothing
+  // read from it yet.
+  bool lineStart = true;
 };
 
 template <typename Field>
@@ -40,11 +73,58 @@ auto parse(std::string_view word) {
 // What is wrong with a word that was read but not stored.
 template <typename Field>
 std::string_view complaint(const Word& word, AnswerError error) {
+  constexpr bool kPrice = std::is_same_v<Field, double>;
   if (word.end == WordEnd::kTooLong || error == AnswerError::kTooLong) {
     return kTooLong;
   }
-  if (error == AnswerError::kOutOfRange) return kOutOfRange;
-  return std::is_same_v<Field, double> ? kPriceExpected : kCountExpected;
+  if (error == AnswerError::kOutOfRange) {
+    return kPrice ? kPriceOutOfRange : kCountOutOfRange;
+  }
+  const Misfit misfit =
+      kPrice ? misfitOfPrice(word.text()) : misfitOfCount(word.text());
+  const MisfitText* const text = std::find_if(
+      std::begin(kMisfitTexts), std::end(kMisfitTexts),
+      [misfit](const MisfitText& t) { return t.misfit == misfit; });
+  return kPrice ? text->price : text->count;
+}
+
+// Says on err why the answer in word is refused. Redirected, on one line
+// that names the program, for scripts. At a terminal, where no prompt,
+// answer and reason would fit on one line, on two: the prompt's label and
+// as much of the answer as fits, then the reason, asking for the answer
+// again.
+template <typename Field>
+void complain(Dialogue& d, std::string_view prompt, const Word& word,
+              AnswerError error) {
+  const std::string_view label = labelOf(prompt);
+  const std::string_view reason = complaint<Field>(word, error);
+  if (!d.atTerminal) {
+    d.err << kProgram << label << kInvalid << quoteAnswer(word.text()).text()
+          << ": " << reason;
+  } else {
+    // The first line ends in the answer's closing quote and a colon.
+    const std::size_t before = label.size() + std::string_view(kInvalid).size();
+    d.err << label << kInvalid
+          << quoteAnswer(word.text(), kTerminalColumns - before - 1).text()
+          << ":\n"
+          << reason << kAskAgain;
+  }
+  endLine(d.err);
+}
+
+// Says on err that the input ended before the answer to prompt.
+void sayEnded(Dialogue& d, std::string_view prompt) {
+  const std::string_view label = labelOf(prompt);
+  constexpr std::string_view kEnded = ": Eingabe vorzeitig beendet";
+  // "(N von 25 Antworten gelesen)", N of at most two digits.
+  const std::size_t countColumns = d.answered < 10 ? 28 : 29;
+  d.err << kProgram << label << kEnded
+        << messageBreak(std::string_view(kProgram).size() + label.size() +
+                            kEnded.size(),
+                        countColumns, d.atTerminal)
+        << '(' << d.answered << " von " << kAnswerCount
+        << " Antworten gelesen)";
+  endLine(d.err);
 }
 
 // Writes the prompt and stores the answer into field; kComplete once it
@@ -59,22 +139,27 @@ DialogueEnd ask(Dialogue& d, std::string_view prompt, Field& field) {
     // Where the answer stood on its line matters only at a terminal: read
     // from the line that an earlier answer came from, it had no echo to end
     // this prompt's line.
-    const Word word = readWord(
-        d.in, d.atTerminal ? LineFeeds::kNotice : LineFeeds::kIgnore);
-    const bool sameLine =
-        d.cursor != Cursor::kLineStart && !word.afterLineFeed;
+    const Word word =
+        readWord(d.in, d.atTerminal ? LineEnds::kNotice : LineEnds::kIgnore,
+                 d.lineStart);
+    if (word.end == WordEnd::kEmptyLine) {
+      // As a shell does: the echoed Enter began a new line, which gets
+      // the prompt again.
+      d.cursor = Cursor::kLineStart;
+      d.lineStart = true;
+      continue;
+    }
+    const bool sameLine = d.cursor != Cursor::kLineStart && !word.afterLineEnd;
     d.cursor = !d.atTerminal || sameLine ? Cursor::kAfterPrompt
                                          : Cursor::kBelowAnswer;
+    d.lineStart = false;
     if (word.end == WordEnd::kReadFailed) {
       endLine(d.out);
       return DialogueEnd::kReadFailed;
     }
     if (word.end == WordEnd::kNoWord) {
       endLine(d.out);
-      d.err << kProgram << labelOf(prompt)
-            << ": Eingabe vorzeitig beendet (" << d.answered << " von "
-            << kAnswerCount << " Antworten gelesen)";
-      endLine(d.err);
+      sayEnded(d, prompt);
       return DialogueEnd::kInputFailed;
     }
     const auto answer = parse<Field>(word.text());
@@ -85,16 +170,13 @@ DialogueEnd ask(Dialogue& d, std::string_view prompt, Field& field) {
     }
 
     if (d.cursor == Cursor::kAfterPrompt) endLine(d.out);
-    d.err << (d.atTerminal ? "" : kProgram) << labelOf(prompt)
-          << ": ungueltige Eingabe " << quoteAnswer(word.text()).text() << ": "
-          << complaint<Field>(word, answer.error)
-          << (d.atTerminal ? kAskAgain : "");
-    endLine(d.err);
+    complain<Field>(d, prompt, word, answer.error);
     if (!d.atTerminal) return DialogueEnd::kInputFailed;
     // The rest of the line goes with the bad answer; the operator types the
     // next answer on a line of its own.
-    discardLine(d.in);
+    discardRestOfLine(d.in);
     d.cursor = Cursor::kLineStart;
+    d.lineStart = true;
   }
 }
 

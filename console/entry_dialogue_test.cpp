@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/memory_buffers.h"
 
@@ -151,32 +153,33 @@ TEST(EntryDialogue, RedirectedInputEndsAtTheFirstBadOrMissingAnswer) {
   const FailureCase cases[] = {
       {"decimal comma", "80 12,50 18", kTitle + firstTwo + "\n",
        "hotelbill: Preis pro Fruehstueck: ungueltige Eingabe \"12,50\": "
-       "erwartet wird ein Preis wie 12.50 (Dezimalpunkt, kein Komma)\n"},
+       "Komma statt Dezimalpunkt, erwartet: Preis wie 12.50\n"},
       {"bare exponent", "80 3e", kTitle + firstTwo + "\n",
        "hotelbill: Preis pro Fruehstueck: ungueltige Eingabe \"3e\": "
-       "erwartet wird ein Preis wie 12.50 (Dezimalpunkt, kein Komma)\n"},
+       "keine gueltige Zahl, erwartet: Preis wie 12.50\n"},
       {"price beyond a double", "1e999", kTitle + firstTwo.substr(0, 36) + "\n",
        "hotelbill: Preis pro Uebernachtung: ungueltige Eingabe \"1e999\": "
-       "Zahl ausserhalb des erlaubten Bereichs\n"},
+       "Betrag zu gross, erlaubt bis etwa 1.8e308\n"},
       {"fractional count", "1 2 3 4 5 6 7 8 9 2.5 1",
        kTitle + kPrices + kSeparator + kHeads.substr(0, 36) + "\n",
        "hotelbill: Anzahl Erwachsene: ungueltige Eingabe \"2.5\": "
-       "erwartet wird eine ganze Zahl wie 3\n"},
+       "Dezimalpunkt nicht erlaubt, erwartet: ganze Zahl wie 3\n"},
       {"count beyond 32 bits", "1 2 3 4 5 6 7 8 9 1 2147483648",
        kTitle + kPrices + kSeparator + kHeads + "\n",
        "hotelbill: Anzahl Kinder: ungueltige Eingabe \"2147483648\": "
-       "Zahl ausserhalb des erlaubten Bereichs\n"},
+       "Zahl ausserhalb von -2147483648 bis 2147483647\n"},
       {"last count", kWorkedAnswers.substr(0, kWorkedAnswers.size() - 1) + "x",
        kTranscript + "\n",
        "hotelbill: Anzahl Tage Sonnenschirm: ungueltige Eingabe \"x\": "
-       "erwartet wird eine ganze Zahl wie 3\n"},
+       "Buchstaben nicht erlaubt, erwartet: ganze Zahl wie 3\n"},
       {"too long", std::string(5000, '9'), kTitle + firstTwo.substr(0, 36) + "\n",
        "hotelbill: Preis pro Uebernachtung: ungueltige Eingabe \"" +
-           std::string(40, '9') + "...\": zu lang\n"},
+           std::string(40, '9') +
+           "...\": zu lang, erlaubt sind hoechstens 1000 Bytes\n"},
       {"control characters", "\x1b]0;owned\x07", kTitle + firstTwo.substr(0, 36) + "\n",
        "hotelbill: Preis pro Uebernachtung: ungueltige Eingabe "
-       "\"\\x1b]0;owned\\x07\": erwartet wird ein Preis wie 12.50 "
-       "(Dezimalpunkt, kein Komma)\n"},
+       "\"\\x1b]0;owned\\x07\": Steuerzeichen nicht erlaubt, erwartet: "
+       "Preis wie 12.50\n"},
       {"no input", "", kTitle + firstTwo.substr(0, 36) + "\n",
        "hotelbill: Preis pro Uebernachtung: Eingabe vorzeitig beendet "
        "(0 von 25 Antworten gelesen)\n"},
@@ -203,13 +206,14 @@ TEST(EntryDialogue, AtATerminalAsksAgainAfterAnInvalidAnswer) {
   const std::string breakfast = "Preis pro Fruehstueck ............: ";
   const std::string rest = kPrices.substr(72) + kSeparator + kHeads +
                            kSeparator + kCounts;
+  // Two lines, neither of them wider than 80 columns.
   const std::string comma =
-      "Preis pro Fruehstueck: ungueltige Eingabe \"12,50\": erwartet wird "
-      "ein Preis wie 12.50 (Dezimalpunkt, kein Komma) - bitte erneut "
+      "Preis pro Fruehstueck: ungueltige Eingabe \"12,50\":\n"
+      "Komma statt Dezimalpunkt, erwartet: Preis wie 12.50 - bitte erneut "
       "eingeben\n";
   const std::string letters =
-      "Preis pro Fruehstueck: ungueltige Eingabe \"zwoelf\": erwartet wird "
-      "ein Preis wie 12.50 (Dezimalpunkt, kein Komma) - bitte erneut "
+      "Preis pro Fruehstueck: ungueltige Eingabe \"zwoelf\":\n"
+      "Buchstaben nicht erlaubt, erwartet: Preis wie 12.50 - bitte erneut "
       "eingeben\n";
   const struct {
     const char* name;
@@ -238,8 +242,9 @@ TEST(EntryDialogue, AtATerminalAsksAgainAfterAnInvalidAnswer) {
        "80\n" + std::string(1500, '1') + " 5\n12\n" +
            kWorkedAnswers.substr(6) + "\n",
        kTitle + first + breakfast + breakfast + rest,
-       "Preis pro Fruehstueck: ungueltige Eingabe \"" + std::string(40, '1') +
-           "...\": zu lang - bitte erneut eingeben\n"},
+       "Preis pro Fruehstueck: ungueltige Eingabe \"" + std::string(32, '1') +
+           "...\":\nzu lang, erlaubt sind hoechstens 1000 Bytes - bitte "
+           "erneut eingeben\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,6 +253,111 @@ TEST(EntryDialogue, AtATerminalAsksAgainAfterAnInvalidAnswer) {
     expectWorkedStay(run);
     EXPECT_EQ(c.out, run.out);
     EXPECT_EQ(c.err, run.err);
+  }
+}
+
+// The columns a line takes on a terminal at most: a character beyond ASCII
+// is reckoned two, as wide as a terminal may show one.
+std::size_t columnsOf(const std::string& line) {
+  std::size_t columns = 0;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) ++columns;
+    if (byte >= 0xc0) columns += 2;
+  }
+  return columns;
+}
+
+// At a terminal every line of every complaint fits in 80 columns, at every
+// prompt and for the longest answer that is shown, and names what is wrong.
+TEST(EntryDialogue, AtATerminalEveryComplaintLineFitsIn80Columns) {
+  std::vector<std::string> answers;
+  for (std::size_t at = 0; at < kWorkedAnswers.size();) {
+    const std::size_t end = std::min(kWorkedAnswers.find(' ', at), kWorkedAnswers.size());
+    answers.push_back(kWorkedAnswers.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(25u, answers.size());
+  std::string euros;
+  for (int i = 0; i < 60; ++i) euros += "\xe2\x82\xac";
+  const struct {
+    std::string answer;
+    std::string price;  // the reason's start, for a price and a count
+    std::string count;
+  } cases[] = {
+      {std::string(1500, '1'), "zu lang", "zu lang"},
+      {std::string(60, ','), "Komma statt Dezimalpunkt", "Komma nicht"},
+      {"1.5" + std::string(60, '5'), "", "Dezimalpunkt nicht"},
+      {"1" + std::string(59, 'x'), "Buchstaben", "Buchstaben"},
+      {std::string(60, '\x01'), "Steuerzeichen", "Steuerzeichen"},
+      {euros, "Sonderzeichen", "Sonderzeichen"},
+      {"1" + std::string(59, '-'), "keine gueltige Zahl", "keine gueltige Zahl"},
+      {"1e99999", "Betrag zu gross", "Buchstaben"},
+      {"-" + std::string(400, '9'), "Betrag zu gross", "Zahl ausserhalb"},
+  };
+  for (std::size_t prompt = 0; prompt < answers.size(); ++prompt) {
+    for (const auto& c : cases) {
+      const bool price = prompt < 9;
+      const std::string& reason = price ? c.price : c.count;
+      if (reason.empty()) continue;  // a price may hold a point
+      SCOPED_TRACE("prompt " + std::to_string(prompt + 1) + ", " +
+                   c.answer.substr(0, 12));
+      std::string input;
+      for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (i == prompt) input += c.answer + "\n";
+        input += answers[i] + "\n";
+      }
+      const Conversation run = converse(input, true);
+      EXPECT_EQ(DialogueEnd::kComplete, run.end);
+      const std::size_t lineEnd = run.err.find('\n');
+      ASSERT_NE(std::string::npos, lineEnd);
+      EXPECT_EQ(reason, run.err.substr(lineEnd + 1, reason.size()));
+      EXPECT_EQ(2, std::count(run.err.begin(), run.err.end(), '\n'));
+      for (std::size_t at = 0; at < run.err.size();) {
+        const std::size_t end = run.err.find('\n', at);
+        const std::string line = run.err.substr(at, end - at);
+        EXPECT_LE(columnsOf(line), 80u) << line;
+        at = end + 1;
+      }
+    }
+  }
+}
+
+// At a terminal an empty line gets the prompt again, as a shell does;
+// redirected, empty lines are white space like any other.
+TEST(EntryDialogue, AtATerminalAnEmptyLineAsksAgain) {
+  const std::string first = "Preis pro Uebernachtung ..........: ";
+  const std::string breakfast = "Preis pro Fruehstueck ............: ";
+  const std::string rest = kPrices.substr(72) + kSeparator + kHeads +
+                           kSeparator + kCounts;
+  const std::string typed = kWorkedAnswers.substr(6) + "\n";
+  const struct {
+    const char* name;
+    std::string input;
+    std::string out;
+  } cases[] = {
+      {"an empty line first", "\n80\n12 " + typed, kTitle + first + first + breakfast + rest},
+      {"two empty lines", "80\n\n\n12 " + typed,
+       kTitle + first + breakfast + breakfast + breakfast + rest},
+      {"blanks on an empty line", "80\n \t\n12 " + typed,
+       kTitle + first + breakfast + breakfast + rest},
+      {"empty lines ended by CR", "80\r\r12 " + typed,
+       kTitle + first + breakfast + breakfast + rest},
+      {"empty lines ended by CR LF", "80\r\n\r\n12 " + typed,
+       kTitle + first + breakfast + breakfast + rest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Conversation run = converse(c.input, true);
+    EXPECT_EQ(DialogueEnd::kComplete, run.end);
+    expectWorkedStay(run);
+    EXPECT_EQ(c.out, run.out);
+    EXPECT_EQ("", run.err);
+
+    const Conversation redirected = converse(c.input);
+    EXPECT_EQ(DialogueEnd::kComplete, redirected.end);
+    expectWorkedStay(redirected);
+    EXPECT_EQ(kTranscript, redirected.out);
   }
 }
 
@@ -306,9 +416,10 @@ TEST(EntryDialogue, AtATerminalEndOfInputEndsTheDialogue) {
   const Conversation run = converse("80 12 x\n", true);
   EXPECT_EQ(DialogueEnd::kInputFailed, run.end);
   EXPECT_EQ(
-      "Preis pro Mittagessen: ungueltige Eingabe \"x\": erwartet wird ein "
-      "Preis wie 12.50 (Dezimalpunkt, kein Komma) - bitte erneut eingeben\n"
-      "hotelbill: Preis pro Mittagessen: Eingabe vorzeitig beendet "
+      "Preis pro Mittagessen: ungueltige Eingabe \"x\":\n"
+      "Buchstaben nicht erlaubt, erwartet: Preis wie 12.50 - bitte erneut "
+      "eingeben\n"
+      "hotelbill: Preis pro Mittagessen: Eingabe vorzeitig beendet\n"
       "(2 von 25 Antworten gelesen)\n",
       run.err);
   EXPECT_EQ(80, run.tariff.overnight);

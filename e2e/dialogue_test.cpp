@@ -55,8 +55,8 @@ TEST(DialogueAtTerminal, AsksAgainAfterAnInvalidAnswerAndBillsTheCorrection) {
   type(run, "80,00\n");
   EXPECT_TRUE(waitForScreen(
       run, kFirstPrompt + "80,00\r\n"
-           "Preis pro Uebernachtung: ungueltige Eingabe \"80,00\": erwartet "
-           "wird ein Preis wie 12.50 (Dezimalpunkt, kein Komma) - bitte "
+           "Preis pro Uebernachtung: ungueltige Eingabe \"80,00\":\r\n"
+           "Komma statt Dezimalpunkt, erwartet: Preis wie 12.50 - bitte "
            "erneut eingeben\r\n" +
                kFirstPrompt));
   answerWorkedStay(run, "80");
@@ -80,22 +80,73 @@ TEST(DialogueAtTerminal, AsksAgainAfterAnInvalidAnswerAndBillsTheCorrection) {
 TEST(DialogueAtTerminal, TwoInvalidAnswersInARowGetTwoComplaintsAndNoEmptyLine) {
   PtyRun run = startOnPty();
   ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
-  const std::string complaint =
-      ": erwartet wird ein Preis wie 12.50 (Dezimalpunkt, kein Komma) - "
-      "bitte erneut eingeben\r\n";
+  const std::string askAgain = " - bitte erneut eingeben\r\n";
   type(run, "achtzig\n");
   const std::string first = kFirstPrompt + "achtzig\r\n" +
                             "Preis pro Uebernachtung: ungueltige Eingabe "
-                            "\"achtzig\"" +
-                            complaint + kFirstPrompt;
+                            "\"achtzig\":\r\nBuchstaben nicht erlaubt, "
+                            "erwartet: Preis wie 12.50" +
+                            askAgain + kFirstPrompt;
   ASSERT_TRUE(waitForScreen(run, first)) << run.screen;
   type(run, "80,- 12\n");
   EXPECT_TRUE(waitForScreen(run, first + "80,- 12\r\n" +
                                      "Preis pro Uebernachtung: ungueltige "
-                                     "Eingabe \"80,-\"" +
-                                     complaint + kFirstPrompt))
+                                     "Eingabe \"80,-\":\r\nKomma statt "
+                                     "Dezimalpunkt, erwartet: Preis wie "
+                                     "12.50" +
+                                     askAgain + kFirstPrompt))
       << run.screen;
   closePty(run);
+}
+
+// An Enter on an empty line gets the prompt again, as a shell does, so the
+// operator sees the program waits for an answer.
+TEST(DialogueAtTerminal, AnEmptyLineShowsThePromptAgain) {
+  PtyRun run = startOnPty();
+  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  type(run, "\n");
+  ASSERT_TRUE(waitForScreen(run, kFirstPrompt + "\r\n" + kFirstPrompt));
+  type(run, "80\n");
+  EXPECT_TRUE(waitForScreen(run, kFirstPrompt + "\r\n" + kFirstPrompt +
+                                     "80\r\nPreis pro Fruehstueck"));
+  closePty(run);
+}
+
+// However the line of a bad answer ends (LF or CR, or Ctrl-D sending it
+// without a line end), it goes with the answer, the prompt comes again at
+// once, and the next line typed is the next answer: also on a terminal
+// left raw, whose Enter sends CR alone.
+TEST(DialogueAtTerminal, TheLineOfABadAnswerEndsAsItWasSent) {
+  const struct {
+    const char* name;
+    bool raw;
+    std::string lineEnd;
+  } cases[] = {
+      {"LF", false, "\n"},
+      {"CR, as Enter sends it", false, "\r"},
+      {"Ctrl-D", false, "\x04"},
+      {"raw, CR", true, "\r"},
+      {"raw, LF", true, "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyStart start;
+    start.raw = c.raw;
+    PtyRun run = startOnPty(start);
+    ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+    const std::size_t from = run.screen.size();
+    type(run, "80,00 12" + c.lineEnd);
+    // A raw terminal sends LF as it was written.
+    const std::string newLine = c.raw ? "\n" : "\r\n";
+    ASSERT_TRUE(waitForScreen(run, "bitte erneut eingeben" + newLine + kFirstPrompt))
+        << run.screen.substr(from);
+    type(run, "80" + c.lineEnd);
+    EXPECT_TRUE(waitForScreen(run, "Preis pro Fruehstueck ............: "))
+        << run.screen.substr(from);
+    EXPECT_EQ(std::string::npos, run.screen.find("Preis pro Fruehstueck:", from))
+        << "the 12 after the bad answer went with it";
+    closePty(run);
+  }
 }
 
 TEST(DialogueAtTerminal, CtrlDEndsTheRunWithoutABill) {
@@ -110,7 +161,8 @@ TEST(DialogueAtTerminal, CtrlDEndsTheRunWithoutABill) {
   EXPECT_NE(std::string::npos,
             end.out.find("Preis pro Fruehstueck ............: \r\n"
                          "hotelbill: Preis pro Fruehstueck: Eingabe "
-                         "vorzeitig beendet (1 von 25 Antworten gelesen)\r\n"));
+                         "vorzeitig beendet\r\n(1 von 25 Antworten "
+                         "gelesen)\r\n"));
   EXPECT_EQ(std::string::npos, end.out.find("Gesamtkosten"));
   EXPECT_TRUE(modesRestored(run));
   closePty(run);
@@ -127,7 +179,7 @@ TEST(DialogueAtTerminal, AComplaintAfterAnswersTypedAheadStartsItsOwnLine) {
   EXPECT_TRUE(waitForScreen(run,
                             kLastPrompt +
                                 "\r\nhotelbill: Uebernachtungskosten "
-                                "Erwachsene: Betrag ausserhalb des "
+                                "Erwachsene:\r\nBetrag ausserhalb des "
                                 "darstellbaren Bereichs\r\n",
                             std::chrono::milliseconds(30000)))
       << run.screen;
@@ -225,6 +277,7 @@ TEST(DialogueMemory, WhiteSpaceBeforeAnAnswerIsNotHeld) {
 TEST(DialogueFromAPipe, AnAnswerWithoutEndIsRefusedAtOnce) {
   const std::string refused = "hotelbill: Preis pro Uebernachtung: ungueltige "
                               "Eingabe \"";
+  const std::string kTooLong = "zu lang, erlaubt sind hoechstens 1000 Bytes\n";
   {
     SCOPED_TRACE("/dev/zero");
     RunStart start;
@@ -235,7 +288,7 @@ TEST(DialogueFromAPipe, AnAnswerWithoutEndIsRefusedAtOnce) {
     EXPECT_EQ(1, end.exitStatus);
     std::string zeros;
     for (int i = 0; i < 40; ++i) zeros += "\\x00";
-    EXPECT_EQ(refused + zeros + "...\": zu lang\n", end.err);
+    EXPECT_EQ(refused + zeros + "...\": " + kTooLong, end.err);
   }
   {
     SCOPED_TRACE("endless digits");
@@ -250,7 +303,7 @@ TEST(DialogueFromAPipe, AnAnswerWithoutEndIsRefusedAtOnce) {
     const Finished end = finishPiped(run);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(1, end.exitStatus);
-    EXPECT_EQ(refused + "80" + std::string(38, '0') + "...\": zu lang\n",
+    EXPECT_EQ(refused + "80" + std::string(38, '0') + "...\": " + kTooLong,
               end.err);
   }
 }

@@ -87,10 +87,18 @@ PtyRun startOnPty(const PtyStart& start) {
     execCommand(programCommand());
   },
   [&start](termios& modes) {
-    if (!start.minZero) return;
-    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-    modes.c_cc[VMIN] = 0;
-    modes.c_cc[VTIME] = 0;
+    if (start.minZero) {
+      modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+      modes.c_cc[VMIN] = 0;
+      modes.c_cc[VTIME] = 0;
+    }
+    if (start.raw) {
+      modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+      modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN);
+      modes.c_cc[VMIN] = 1;
+      modes.c_cc[VTIME] = 0;
+    }
   });
 }
 

@@ -42,6 +42,9 @@ struct PtyStart {
   // The terminal is left non-canonical with MIN 0 and TIME 0, as a crashed
   // program may leave it: a read with nothing typed returns nothing at once.
   bool minZero = false;
+  // The terminal is left raw, as `stty raw` leaves it: no line editing,
+  // Enter sends CR alone, and output is sent as written, LF without CR.
+  bool raw = false;
 };
 
 // Starts the program on a new pseudo-terminal.

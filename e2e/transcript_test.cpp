@@ -136,7 +136,7 @@ TEST(Transcript, FailsWithAMessageAndNoBill) {
   const Failure cases[] = {
       {"bad answer", "80 12,50 " + kWorked.substr(6), Output::kPipe,
        "hotelbill: Preis pro Fruehstueck: ungueltige Eingabe \"12,50\": "
-       "erwartet wird ein Preis wie 12.50 (Dezimalpunkt, kein Komma)\n"},
+       "Komma statt Dezimalpunkt, erwartet: Preis wie 12.50\n"},
       {"early end", kWorked.substr(0, kWorked.size() - 3), Output::kPipe,
        "hotelbill: Anzahl Tage Sonnenschirm: Eingabe vorzeitig beendet "
        "(24 von 25 Antworten gelesen)\n"},
