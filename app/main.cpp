@@ -37,7 +37,7 @@ constexpr char kHelp[] =
     "\n"
     "Grenzen: Preise mit Dezimalpunkt (12.50), hoechstens etwa 1.8e308;\n"
     "Anzahlen ganzzahlig von -2147483648 bis 2147483647; eine Antwort hat\n"
-    "hoechstens 1000 Zeichen.\n"
+    "hoechstens 1000 Bytes.\n"
     "\n"
     "  --help     diese Hilfe ausgeben und beenden\n"
     "  --version  die Version ausgeben und beenden\n"

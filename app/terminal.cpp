@@ -27,9 +27,11 @@ int waitForKey() {
                                OPEN_EXISTING, 0, nullptr);
   if (console == INVALID_HANDLE_VALUE) return 0;
   // What was typed before the bill, a key typed ahead or the second press
-  // of a double Enter, is no answer to it.
+  // of a double Enter, is no answer to it: the console's input events are
+  // dropped, and so is what the run-time library holds of them.
   FlushConsoleInputBuffer(console);
   CloseHandle(console);
+  while (_kbhit() != 0) _getch();
 
   const ULONGLONG start = GetTickCount64();
   for (;;) {

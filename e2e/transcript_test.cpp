@@ -247,7 +247,7 @@ TEST(Transcript, HelpAndVersionNeedNoInput) {
   for (const char* part :
        {"Die 25 Antworten werden von der Standardeingabe",
         "Anzahlen ganzzahlig von -2147483648 bis 2147483647",
-        "hoechstens 1000 Zeichen", "Rueckgabewert:\n  0  "}) {
+        "hoechstens 1000 Bytes", "Rueckgabewert:\n  0  "}) {
     EXPECT_NE(std::string::npos, help.out.find(part)) << part;
   }
   // Windows has no manual pages: its help points to the README beside

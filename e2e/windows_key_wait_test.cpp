@@ -36,6 +36,8 @@ struct KeyCase {
 
 // Function keys cannot be tried here: wine 8's _getch drops every key that
 // has no character, except those sent as 0xE0 keys (the arrows among them).
+// Nor can a key typed ahead of the bill: wine 8's console hands the keys
+// of its terminal to _getch even after FlushConsoleInputBuffer.
 TEST(WindowsKeyWait, WaitsSilentlyForOneKeyUnderWine) {
   if (!windowsBuild()) GTEST_SKIP() << "for a Windows build under wine";
   const std::vector<std::string> command = programCommand();
