@@ -134,6 +134,14 @@ sigset_t onlySigttou() {
   return ttou;
 }
 
+// True when another process group has tty in the foreground: its modes
+// are that group's to set. A terminal that is no longer the session's
+// (its shell has gone) has no such group. Safe in a handler.
+bool heldByAnotherGroup(int tty) {
+  const pid_t foreground = tcgetpgrp(tty);
+  return foreground >= 0 && foreground != getpgrp();
+}
+
 bool isStopSignal(int signal) {
   return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
 }
@@ -157,7 +165,9 @@ extern "C" void recordSignal(int signal) {
 extern "C" void restoreAndEnd(int signal) {
   const int tty = caught.keyModeTerminal;
   std::atomic_signal_fence(std::memory_order_acquire);
-  if (tty >= 0) tcsetattr(tty, TCSANOW, &caught.modesToRestore);
+  if (tty >= 0 && !heldByAnotherGroup(tty)) {
+    tcsetattr(tty, TCSANOW, &caught.modesToRestore);
+  }
   setDefaultAction(signal);
   raise(signal);
 }
@@ -318,30 +328,41 @@ WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom) {
 
 }  // namespace
 
-bool restoreModes(int tty, const termios& saved, bool flushInput,
-                  SetModes setModes) {
+Restore restoreModes(int tty, const termios& saved, bool flushInput,
+                     SetModes setModes) {
   const sigset_t ttou = onlySigttou();
   sigset_t before;
   sigprocmask(SIG_BLOCK, &ttou, &before);
-  int when = flushInput ? TCSAFLUSH : TCSANOW;
-  int done;
-  while ((done = setModes(tty, when, &saved)) != 0 && errno == EINTR) {
-    // TCSAFLUSH first waits for the output to drain; a signal that ends
-    // the process does not wait for that.
-    if (caught.ending != 0) when = TCSANOW;
+  Restore restore = Restore::kLeftToForeground;
+  if (!heldByAnotherGroup(tty)) {
+    int when = flushInput ? TCSAFLUSH : TCSANOW;
+    int done;
+    while ((done = setModes(tty, when, &saved)) != 0 && errno == EINTR) {
+      // TCSAFLUSH first waits for the output to drain; a signal that ends
+      // the process does not wait for that.
+      if (caught.ending != 0) when = TCSANOW;
+    }
+    restore = done == 0 ? Restore::kRestored : Restore::kFailed;
   }
   caught.keyModeTerminal = -1;
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  return done == 0;
+  return restore;
 }
 
 namespace {
 
+struct KeyModeEnd {
+  WaitEnd wait;
+  // Whether saved was given back; when it was left to another group, the
+  // terminal may still hold key mode once the wait has it again.
+  bool restored;
+};
+
 // Waits for one key with the terminal in key mode, then restores saved.
 // What was typed before is dropped as key mode begins: a key typed ahead of
 // the bill is no answer to it.
-WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w,
-                      long long enterFrom) {
+KeyModeEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w,
+                         long long enterFrom) {
   termios keyMode = saved;
   keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   // Ctrl-S and Ctrl-Q are keys like any other, not flow control: no key
@@ -359,11 +380,11 @@ WaitEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w,
   // An orphaned job gets EIO instead: no key can come.
   if (tcsetattr(tty, TCSAFLUSH, &keyMode) != 0) {
     caught.keyModeTerminal = -1;
-    return errno == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
+    return {errno == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys, true};
   }
   const WaitEnd end = readOneKey(tty, w, enterFrom);
-  restoreModes(tty, saved, end == WaitEnd::kKey);
-  return end;
+  return {end, restoreModes(tty, saved, end == WaitEnd::kKey) !=
+                   Restore::kLeftToForeground};
 }
 
 // Stops the process by the stop signal it was sent, and returns once it is
@@ -387,9 +408,13 @@ void stopUntilContinued(const SignalWatch& w) {
 // the shell brings it to the foreground. That holds even when the caller
 // ignored or blocked SIGTTOU, which would otherwise let the change through
 // behind the shell's back. An orphaned group cannot be brought back, and
-// gets EIO.
+// gets EIO. A terminal that is no longer the session's (its shell has
+// gone, the window stays open) has no foreground for any group.
 bool waitUntilForeground(int tty) {
-  while (tcgetpgrp(tty) != getpgrp()) {
+  for (;;) {
+    const pid_t foreground = tcgetpgrp(tty);
+    if (foreground < 0) return false;
+    if (foreground == getpgrp()) return true;
     if (signalled()) return true;
     struct sigaction before {};
     setDefaultAction(SIGTTOU, &before);
@@ -404,7 +429,6 @@ bool waitUntilForeground(int tty) {
     sigaction(SIGTTOU, &before, nullptr);
     if (done != 0 && error != EINTR) return false;
   }
-  return true;
 }
 
 }  // namespace
@@ -422,6 +446,13 @@ int waitForKey() {
   const long long enterFrom = monotonicMs() + kDoubleEnterMs;
   SignalWatch w;
   startWatch(w);
+  // The modes to give the terminal back. Read anew each time the wait
+  // comes back to it, since the shell may have changed them meanwhile;
+  // but after a restore that was left to another group, the terminal may
+  // hold key mode still (a shell brings a job back with the modes it
+  // stopped with), and the modes from before stay the ones to restore.
+  termios saved;
+  bool restored = true;
   while (caught.ending == 0) {
     caught.continued = 0;
     if (!waitUntilForeground(tty) || caught.ending != 0) break;
@@ -430,9 +461,10 @@ int waitForKey() {
       continue;
     }
     if (caught.continued != 0) continue;  // look at the foreground again
-    termios saved;
-    if (tcgetattr(tty, &saved) != 0) break;
-    if (waitInKeyMode(tty, saved, w, enterFrom) != WaitEnd::kSignal) break;
+    if (restored && tcgetattr(tty, &saved) != 0) break;
+    const KeyModeEnd end = waitInKeyMode(tty, saved, w, enterFrom);
+    restored = end.restored;
+    if (end.wait != WaitEnd::kSignal) break;
     if (caught.stop != 0 && caught.ending == 0) stopUntilContinued(w);
     // Stopped and continued, or continued: the shell may have changed the
     // terminal meanwhile, so start over from its modes as they are now.

@@ -22,13 +22,22 @@ int waitForKey();
 // its restore.
 using SetModes = int (*)(int tty, int when, const termios* modes);
 
+enum class Restore {
+  kRestored,
+  // Another process group has the terminal in the foreground (the shell,
+  // or a password prompt): its modes are its own, and are left to it.
+  kLeftToForeground,
+  kFailed,
+};
+
 // Gives tty the saved modes back, with flushInput also dropping what is
-// still typed (the rest of a multi-byte key, say). Tried again for as long
-// as a signal interrupts it; once a signal that ends the process has come,
-// without waiting for output to drain. SIGTTOU is blocked meanwhile, so a
-// restore from the background completes. Returns false if the modes could
-// not be set.
-bool restoreModes(int tty, const termios& saved, bool flushInput,
-                  SetModes setModes = tcsetattr);
+// still typed (the rest of a multi-byte key, say), unless another process
+// group has it in the foreground. Tried again for as long as a signal
+// interrupts it; once a signal that ends the process has come, without
+// waiting for output to drain. SIGTTOU is blocked meanwhile, so that a
+// restore the shell takes the terminal from under completes rather than
+// stopping the process half-way.
+Restore restoreModes(int tty, const termios& saved, bool flushInput,
+                     SetModes setModes = tcsetattr);
 
 #endif

@@ -48,14 +48,14 @@ TEST(RestoreModes, TriesAgainWhileASignalInterruptsIt) {
     int interruptions;
     int otherFailures;
     bool flushInput;
-    bool restored;
+    Restore restore;
     int calls;
   } cases[] = {
-      {"at once", 0, 0, true, true, 1},
-      {"interrupted once", 1, 0, true, true, 2},
-      {"interrupted five times", 5, 0, false, true, 6},
-      {"failing for another reason", 0, 1, true, false, 1},
-      {"interrupted, then failing", 2, 1, false, false, 3},
+      {"at once", 0, 0, true, Restore::kRestored, 1},
+      {"interrupted once", 1, 0, true, Restore::kRestored, 2},
+      {"interrupted five times", 5, 0, false, Restore::kRestored, 6},
+      {"failing for another reason", 0, 1, true, Restore::kFailed, 1},
+      {"interrupted, then failing", 2, 1, false, Restore::kFailed, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,13 +69,13 @@ TEST(RestoreModes, TriesAgainWhileASignalInterruptsIt) {
     ASSERT_EQ(0, tcsetattr(slave, TCSANOW, &keyMode));
 
     setter = {c.interruptions, c.otherFailures, 0, -1};
-    EXPECT_EQ(c.restored,
+    EXPECT_EQ(c.restore,
               restoreModes(slave, saved, c.flushInput, interruptedSetter));
     EXPECT_EQ(c.calls, setter.calls);
     EXPECT_EQ(c.flushInput ? TCSAFLUSH : TCSANOW, setter.firstWhen);
     termios now;
     ASSERT_EQ(0, tcgetattr(slave, &now));
-    EXPECT_EQ(c.restored, sameModes(saved, now));
+    EXPECT_EQ(c.restore == Restore::kRestored, sameModes(saved, now));
     close(master);
     close(slave);
   }

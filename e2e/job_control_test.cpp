@@ -5,13 +5,21 @@
 // must never be handed a terminal without echo.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -224,6 +232,98 @@ TEST_P(JobControl, ABackgroundWaitNeverTakesTheShellsTerminal) {
   }
 }
 
+// Stopped by a signal it cannot catch, then sent on in the background, the
+// wait must leave the terminal to the shell, with the modes the shell gave
+// it; brought back with fg, it ends with the terminal as it was before the
+// program first changed it, whatever modes it finds on coming back.
+TEST_P(JobControl, AWaitStoppedFromOutsideAndSentOnWithBgLeavesTheShellItsModes) {
+  type(shell_, kRun + "\n");
+  ASSERT_TRUE(waitForKeyMode(shell_));
+  program_ = findInSession(shell_, programName());
+  ASSERT_GT(program_, 0);
+  std::size_t from = shell_.screen.size();
+  kill(program_, SIGSTOP);
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen;
+  // Modes of the shell's own, which differ from those the program saved.
+  // dash leaves the stopped program's key mode to its prompt, and so
+  // echoes no command typed: the line's end is told by what it prints,
+  // which its echo does not show.
+  int lines = 0;
+  const auto typeAtPrompt = [this, &lines](const std::string& line) {
+    ++lines;
+    type(shell_, line + "; echo typed-$((" + std::to_string(lines) +
+                     " * 1000))\n");
+    const std::string printed = "typed-" + std::to_string(lines * 1000);
+    return waitForScreen(shell_, printed) &&
+           waitForPrompt(shell_, kShellPrompt, shell_.screen.find(printed));
+  };
+  ASSERT_TRUE(typeAtPrompt("stty -echo")) << shell_.screen.substr(from);
+  termios shells;
+  ASSERT_EQ(0, tcgetattr(shell_.slave, &shells));
+
+  from = shell_.screen.size();
+  ASSERT_TRUE(typeAtPrompt("bg")) << shell_.screen.substr(from);
+  // Sent on, it finds the shell in the foreground and stops again.
+  ASSERT_TRUE(waitForState(program_, 'T')) << shell_.screen.substr(from);
+  termios now;
+  ASSERT_EQ(0, tcgetattr(shell_.slave, &now));
+  EXPECT_EQ(shells.c_lflag, now.c_lflag) << "the shell's modes were changed";
+  EXPECT_EQ(shells.c_iflag, now.c_iflag);
+
+  ASSERT_TRUE(typeAtPrompt("stty echo")) << shell_.screen.substr(from);
+  type(shell_, "fg\n");
+  ASSERT_TRUE(waitForKeyMode(shell_));
+  endWithAKey();
+}
+
+// A shell whose job runs in the background and has gone (killed, its window
+// kept open) leaves a terminal that no group will ever have in the
+// foreground again: the wait ends as it would without a terminal, with
+// status 0 and the bill printed, instead of waiting for ever.
+TEST_P(JobControl, AWaitWhoseShellHasGoneEndsAsWithoutATerminal) {
+  // The program's parent goes with the shell; the test takes it over to
+  // learn how it ended.
+  ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));
+  struct NoLongerSubreaper {
+    ~NoLongerSubreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } noLonger;
+  char out[] = "/tmp/hotelbill-orphan-XXXXXX";
+  const int outFd = mkstemp(out);
+  ASSERT_GE(outFd, 0);
+  close(outFd);
+  struct RemoveOut {
+    const char* path;
+    ~RemoveOut() { std::remove(path); }
+  } removeOut{out};
+
+  type(shell_, "nohup " + kRun + " > " + out + " 2>&1 &\n");
+  program_ = findInSession(shell_, programName());
+  ASSERT_GT(program_, 0);
+  ASSERT_TRUE(waitForState(program_, 'T'));  // asked for the terminal
+  kill(shell_.pid, SIGKILL);
+  ASSERT_EQ(shell_.pid, waitpid(shell_.pid, nullptr, 0));
+  shell_.pid = -1;
+
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 1000 && ended == 0; ++i) {
+    ended = waitpid(program_, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (ended == 0) {
+    kill(program_, SIGKILL);
+    waitpid(program_, &status, 0);
+    FAIL() << "still waiting for a terminal that no one can give it";
+  }
+  ASSERT_EQ(program_, ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream written(out);
+  const std::string bill{std::istreambuf_iterator<char>(written), {}};
+  EXPECT_NE(std::string::npos,
+            bill.find("Gesamtkosten (mit Rev.) ...........: 3419.6"))
+      << bill;
+}
+
 // Keeps one processor busy while it lives, so that a program at idle
 // priority on that processor runs only now and then.
 struct BusyProcessor {
@@ -258,7 +358,11 @@ struct BusyProcessor {
 
 // With a shell between them, the program's shell takes the terminal back as
 // soon as its child stops, before the program has restored the modes. The
-// program runs at idle priority on a busy processor, so it is always last.
+// program runs at idle priority on a busy processor, so it is always last,
+// and finds the shell in the foreground: the terminal's modes are then the
+// shell's to set. bash sets its own, as for any stopped job; dash keeps
+// what the job left. After fg the wait restores the modes it saved, not
+// the key mode it may find.
 TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
   const BusyProcessor busy;
   ASSERT_GT(busy.pid, 0);
@@ -272,7 +376,14 @@ TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
   type(shell_, "\x1a");
   ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
   ASSERT_TRUE(waitForState(program_, 'T', std::chrono::milliseconds(30000)));
-  EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
+  if (GetParam() == "bash") {
+    EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
+  } else {
+    termios now;
+    ASSERT_EQ(0, tcgetattr(shell_.slave, &now));
+    EXPECT_EQ(0u, now.c_lflag & (ICANON | ECHO))
+        << "the program changed the modes from the background";
+  }
 
   from = shell_.screen.size();
   type(shell_, "fg\n");
@@ -283,6 +394,74 @@ TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
   EXPECT_NE(std::string::npos, shell_.screen.find("rc=0\r\n", from))
       << shell_.screen.substr(from);
   EXPECT_TRUE(modesRestored(shell_));
+}
+
+// While another process group has the terminal, as a password prompt
+// takes it from a waiting job, a line typed there wakes the wait, which
+// must stop without touching the prompt's modes. Given the terminal back
+// with those modes, it ends with the terminal as it was before the program
+// first changed it. The session's leader plays the shell and the prompt.
+TEST(ForegroundTaken, ALineTypedForAnotherGroupLeavesItsModesAlone) {
+  if (windowsBuild()) GTEST_SKIP() << "job control is a POSIX terminal's";
+  PtyRun run = forkOnPty([] {
+    signal(SIGTTOU, SIG_IGN);
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    const pid_t program = fork();
+    if (program == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(STDERR_FILENO, getpgrp());
+      signal(SIGTTOU, SIG_DFL);
+      sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
+      const int in = open(FIXTURES_DIR "/worked_bill.answers", O_RDONLY);
+      dup2(in, STDIN_FILENO);
+      close(in);
+      execCommand(programCommand());
+    }
+    setpgid(program, program);
+    tcsetpgrp(STDERR_FILENO, program);
+    int signal = 0;
+    sigwait(&usr1, &signal);  // the test saw key mode
+    tcsetpgrp(STDERR_FILENO, getpgrp());
+    termios prompt;
+    tcgetattr(STDERR_FILENO, &prompt);
+    prompt.c_lflag |= ICANON;
+    prompt.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDERR_FILENO, TCSANOW, &prompt);
+    const char ask[] = "Passwort: ";
+    (void)!write(STDERR_FILENO, ask, sizeof ask - 1);
+    int status = 0;
+    waitpid(program, &status, WUNTRACED);  // woken by the line, stopped
+    char line[64];
+    (void)!read(STDIN_FILENO, line, sizeof line);
+    const char told[] = "angehalten\n";
+    (void)!write(STDERR_FILENO, told, sizeof told - 1);
+    sigwait(&usr1, &signal);  // the test looked at the modes
+    tcsetpgrp(STDERR_FILENO, program);
+    kill(-program, SIGCONT);
+    waitpid(program, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+  });
+  ASSERT_GT(run.pid, 0);
+  ASSERT_TRUE(waitForKeyMode(run)) << run.screen;
+  kill(run.pid, SIGUSR1);
+  ASSERT_TRUE(waitForScreen(run, "Passwort: ")) << run.screen;
+  type(run, "geheim\n");
+  ASSERT_TRUE(waitForScreen(run, "angehalten")) << run.screen;
+  termios now;
+  ASSERT_EQ(0, tcgetattr(run.slave, &now));
+  EXPECT_EQ(0u, now.c_lflag & ECHO) << "the prompt's echo was turned on";
+  EXPECT_NE(0u, now.c_lflag & ICANON);
+
+  kill(run.pid, SIGUSR1);
+  ASSERT_TRUE(waitForKeyMode(run)) << run.screen;
+  type(run, "x");
+  const Finished finished = waitForEnd(run);
+  EXPECT_TRUE(finished.exited && finished.exitStatus == 0)
+      << finished.exitStatus;
+  EXPECT_TRUE(modesRestored(run));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, JobControl, testing::Values("dash", "bash"),
