@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "console/blank_scan.h"
@@ -195,11 +196,30 @@ Misfit misfitOfCount(std::string_view word) {
 
 namespace {
 
+struct CodePoints {
+  char32_t first;
+  char32_t last;
+};
+
+// In order, apart from one another.
+constexpr CodePoints kShownCharacters[] = {
+#include "console/shown_characters.inc"
+};
+
+// True for a character beyond ASCII that a terminal shows as something: an
+// assigned graphic character that is not default-ignorable.
+bool shownAsTyped(char32_t c) {
+  const CodePoints* const after = std::upper_bound(
+      std::begin(kShownCharacters), std::end(kShownCharacters), c,
+      [](char32_t code, const CodePoints& range) { return code < range.first; });
+  return after != std::begin(kShownCharacters) && c <= (after - 1)->last;
+}
+
 // The length of the UTF-8 sequence that text starts with, if it is one the
 // terminal can show as it is: well formed, in its shortest form, and a
-// character that prints. 0 otherwise: a control character, a surrogate, a
-// character that changes the direction or shape of what follows or shows
-// nothing, a noncharacter, a private one, or no UTF-8 at all.
+// character that shows. 0 otherwise: a control or format character, a
+// surrogate, a private or unassigned one, one that shows nothing, or no
+// UTF-8 at all.
 std::size_t printableUtf8(std::string_view text) {
   const auto byte = [&text](std::size_t i) {
     return static_cast<unsigned char>(text[i]);
@@ -225,19 +245,7 @@ std::size_t printableUtf8(std::string_view text) {
     c = c << 6 | (byte(i) & 0x3fu);
   }
   const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  const bool unprintable =
-      c < shortest[length] || c > 0x10ffff ||
-      (c >= 0xd800 && c <= 0xdfff) ||   // surrogates
-      c <= 0x9f ||                      // C1 controls
-      c == 0xad || c == 0x61c || c == 0x180e ||
-      (c >= 0x200b && c <= 0x200f) ||   // zero width, direction marks
-      (c >= 0x2028 && c <= 0x202e) ||   // separators, embeddings
-      (c >= 0x2060 && c <= 0x206f) ||   // invisible operators, isolates
-      (c >= 0xe000 && c <= 0xf8ff) ||   // private use
-      (c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe ||
-      c == 0xfeff || (c >= 0xfff9 && c <= 0xfffb) ||
-      (c >= 0xe0000);                   // tags, private planes
-  return unprintable ? 0 : length;
+  return c >= shortest[length] && shownAsTyped(c) ? length : 0;
 }
 
 }  // namespace

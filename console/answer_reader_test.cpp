@@ -354,6 +354,105 @@ TEST(QuoteAnswer, ShowsAtMostFortyPrintableCharacters) {
   }
 }
 
+// A code point in UTF-8, in its shortest form.
+std::string utf8(char32_t c) {
+  std::string bytes;
+  const auto add = [&bytes](char32_t byte) {
+    bytes += static_cast<char>(static_cast<unsigned char>(byte));
+  };
+  if (c < 0x80) {
+    add(c);
+  } else if (c < 0x800) {
+    add(0xc0 | c >> 6);
+    add(0x80 | (c & 0x3f));
+  } else if (c < 0x10000) {
+    add(0xe0 | c >> 12);
+    add(0x80 | (c >> 6 & 0x3f));
+    add(0x80 | (c & 0x3f));
+  } else {
+    add(0xf0 | c >> 18);
+    add(0x80 | (c >> 12 & 0x3f));
+    add(0x80 | (c >> 6 & 0x3f));
+    add(0x80 | (c & 0x3f));
+  }
+  return bytes;
+}
+
+// The bytes as \xNN, one by one.
+std::string escaped(const std::string& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
+  }
+  return out;
+}
+
+// Beyond ASCII, a character is shown as typed only when it is assigned,
+// graphic and not default-ignorable: one of each general category, and
+// the ignorable ones among the graphic.
+TEST(QuoteAnswer, ShowsOnlyCharactersThatShowAsThemselves) {
+  struct {
+    char32_t c;
+    const char* what;
+    bool shown;
+  } const cases[] = {
+      {0x00c4, "Lu, A with diaeresis", true},
+      {0x00e4, "Ll, a with diaeresis", true},
+      {0x01c5, "Lt, Dz with caron", true},
+      {0x02b0, "Lm, modifier h", true},
+      {0x05d0, "Lo, alef", true},
+      {0x4e00, "Lo, in a range of like ideographs", true},
+      {0x0301, "Mn, combining acute accent", true},
+      {0x0903, "Mc, devanagari visarga", true},
+      {0x20dd, "Me, combining enclosing circle", true},
+      {0x0660, "Nd, arabic-indic zero", true},
+      {0x2160, "Nl, roman numeral one", true},
+      {0x00b2, "No, superscript two", true},
+      {0x00bf, "Po, inverted question mark", true},
+      {0x00ab, "Pi, left guillemet", true},
+      {0x00d7, "Sm, multiplication sign", true},
+      {0x20ac, "Sc, euro sign", true},
+      {0x02c2, "Sk, modifier arrowhead", true},
+      {0x00a9, "So, copyright sign", true},
+      {0x1f3e8, "So, hotel", true},
+      {0x00a0, "Zs, no-break space, the first shown", true},
+      {0x3000, "Zs, ideographic space", true},
+      {0x00ac, "Sm, not sign, before the soft hyphen", true},
+      {0x00ae, "So, registered sign, after it", true},
+      {0x0085, "Cc, next line", false},
+      {0x009f, "Cc, the last C1 control", false},
+      {0x00ad, "Cf, soft hyphen", false},
+      {0x0600, "Cf, arabic number sign", false},
+      {0x0605, "Cf, arabic number mark above", false},
+      {0x200b, "Cf, zero width space", false},
+      {0xfeff, "Cf, byte order mark", false},
+      {0xe000, "Co, private use", false},
+      {0xf0000, "Co, a private plane", false},
+      {0x0378, "Cn, unassigned", false},
+      {0xfdd0, "Cn, noncharacter", false},
+      {0x10ffff, "Cn, the last code point", false},
+      {0x2028, "Zl, line separator", false},
+      {0x2029, "Zp, paragraph separator", false},
+      {0x034f, "Mn but ignorable, grapheme joiner", false},
+      {0x115f, "Lo but ignorable, hangul choseong filler", false},
+      {0x1160, "Lo but ignorable, hangul jungseong filler", false},
+      {0x3164, "Lo but ignorable, hangul filler", false},
+      {0xffa0, "Lo but ignorable, halfwidth hangul filler", false},
+      {0xfe00, "Mn but ignorable, variation selector 1", false},
+      {0xe0100, "Mn but ignorable, variation selector 17", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = utf8(c.c);
+    EXPECT_EQ("\"1" + (c.shown ? bytes : escaped(bytes)) + "\"",
+              quoteAnswer("1" + bytes).text());
+  }
+}
+
 // Held to a terminal's columns, the quote shows as much as fits with its
 // quotes and the dots, reckoning a character beyond ASCII two columns and
 // an escaped byte four.
