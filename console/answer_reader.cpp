@@ -198,6 +198,7 @@ namespace {
 
 struct CodePoints {
   char32_t first;
+  // cppcheck-suppress unusedStructMember ; read through upper_bound's result
   char32_t last;
 };
 

@@ -282,6 +282,7 @@ TEST(DiscardRestOfLine, TakesWhatWasReadUpToItsLineEndAndNoMore) {
     const int reads = memoryIn.memory.calls;
     discardRestOfLine(in);
     EXPECT_EQ(c.rest, in.buffered());
+    // cppcheck-suppress knownConditionTrueFalse ; discardRestOfLine may read
     EXPECT_EQ(reads, memoryIn.memory.calls) << "nothing more was read";
   }
 }

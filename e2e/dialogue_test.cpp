@@ -137,9 +137,10 @@ TEST(DialogueAtTerminal, TheLineOfABadAnswerEndsAsItWasSent) {
     const std::size_t from = run.screen.size();
     type(run, "80,00 12" + c.lineEnd);
     // A raw terminal sends LF as it was written.
-    const std::string newLine = c.raw ? "\n" : "\r\n";
-    ASSERT_TRUE(waitForScreen(run, "bitte erneut eingeben" + newLine + kFirstPrompt))
-        << run.screen.substr(from);
+    std::string askedAgain = "bitte erneut eingeben";
+    askedAgain += c.raw ? "\n" : "\r\n";
+    askedAgain += kFirstPrompt;
+    ASSERT_TRUE(waitForScreen(run, askedAgain)) << run.screen.substr(from);
     type(run, "80" + c.lineEnd);
     EXPECT_TRUE(waitForScreen(run, "Preis pro Fruehstueck ............: "))
         << run.screen.substr(from);
