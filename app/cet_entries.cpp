@@ -12,4 +12,6 @@
 // DT_FINI at these two, which are marked, and tells the linker that the
 // whole program is: then the property says the truth.
 extern "C" void hotelbillInit() {}
-extern "C" void hotelbillFini() {}
+// The loader calls it at exit after a coverage build has written its
+// counts, so it is never counted.
+extern "C" void hotelbillFini() {}  // GCOVR_EXCL_LINE

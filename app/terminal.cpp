@@ -58,6 +58,8 @@ int waitForKey() {
 #include <cstddef>
 #include <ctime>
 
+#include "app/coverage_dump.h"
+
 bool standardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
 namespace {
@@ -168,8 +170,11 @@ extern "C" void restoreAndEnd(int signal) {
   if (tty >= 0 && !heldByAnotherGroup(tty)) {
     tcsetattr(tty, TCSANOW, &caught.modesToRestore);
   }
-  setDefaultAction(signal);
-  raise(signal);
+  dumpCoverage();
+  // The counts of a coverage build are written by now: these two run
+  // uncounted.
+  setDefaultAction(signal);  // GCOVR_EXCL_LINE
+  raise(signal);             // GCOVR_EXCL_LINE
 }
 
 struct SignalWatch {

@@ -194,6 +194,34 @@ TEST(DialogueAtTerminal, AComplaintAfterAnswersTypedAheadStartsItsOwnLine) {
 // at once with nothing typed: non-blocking, or non-canonical with MIN 0 (as
 // a crashed program may leave it). The dialogue still waits for what is
 // typed, and the key wait leaves the modes as they were.
+// At a terminal the message for a figure too large to print takes one line
+// where it fits in 80 columns and breaks after the figure's name where it
+// would not: the two names at the edge, 80 and 81 columns in one line.
+TEST(DialogueAtTerminal, AFigureOutOfRangeIsNamedInLinesThatFit) {
+  const std::string kMessage = "Betrag ausserhalb des darstellbaren Bereichs";
+  const struct {
+    const char* answers;
+    std::string shown;
+  } cases[] = {
+      {"0 0 0 1e308 0 0 0 0 0 0 3 0 0 0 0 0 0 0 1 0 0 0 0 0 0\n",
+       "hotelbill: Abendessenkosten Kinder: " + kMessage + "\r\n"},
+      {"0 0 1e308 0 0 0 0 0 0 0 3 0 0 0 0 0 1 0 0 0 0 0 0 0 0\n",
+       "hotelbill: Mittagessenkosten Kinder:\r\n" + kMessage + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    PtyRun run = startOnPty();
+    ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+    type(run, c.answers);
+    const Finished end = waitForEnd(run);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(1, end.exitStatus);
+    // The message starts a line of its own, after the last prompt's.
+    EXPECT_NE(std::string::npos, end.out.find(kLastPrompt + "\r\n" + c.shown))
+        << end.out;
+  }
+}
+
 TEST(DialogueAtTerminal, WaitsForTypingOnATerminalThatAnswersAtOnce) {
   PtyStart nonBlocking;
   nonBlocking.nonBlocking = true;

@@ -214,7 +214,7 @@ TEST_P(JobControl, ABackgroundWaitNeverTakesTheShellsTerminal) {
        "(trap '' TTOU TTIN; exec " + programCommandLine() + input + ") &"},
       {"SIGTTOU blocked",
        "perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGTTOU))"
-       " or die; exec @ARGV or die' " +
+       " or die; exec @ARGV or die $!' " +
            programCommandLine() + input + " &"},
   };
   for (const auto& c : cases) {
@@ -222,7 +222,7 @@ TEST_P(JobControl, ABackgroundWaitNeverTakesTheShellsTerminal) {
     const std::size_t from = shell_.screen.size();
     type(shell_, c.line + "\n");
     program_ = findInSession(shell_, programName());
-    ASSERT_GT(program_, 0);
+    ASSERT_GT(program_, 0) << shell_.screen.substr(from);
     ASSERT_TRUE(waitForState(program_, 'T')) << shell_.screen.substr(from);
     ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen.substr(from);
     EXPECT_TRUE(modesRestored(shell_)) << "the shell's terminal was changed";
