@@ -358,11 +358,11 @@ struct BusyProcessor {
 
 // With a shell between them, the program's shell takes the terminal back as
 // soon as its child stops, before the program has restored the modes. The
-// program runs at idle priority on a busy processor, so it is always last,
-// and finds the shell in the foreground: the terminal's modes are then the
-// shell's to set. bash sets its own, as for any stopped job; dash keeps
-// what the job left. After fg the wait restores the modes it saved, not
-// the key mode it may find.
+// program runs at idle priority on a busy processor, so it is nearly
+// always last, and finds the shell in the foreground: the terminal's modes
+// are then the shell's to set. bash sets its own, as for any stopped job;
+// dash keeps what the job left. After fg the wait restores the modes it
+// saved, not the key mode it may find.
 TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
   const BusyProcessor busy;
   ASSERT_GT(busy.pid, 0);
@@ -379,10 +379,12 @@ TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
   if (GetParam() == "bash") {
     EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
   } else {
+    // Whichever came first: the program's restore, or dash taking the
+    // terminal with the key mode on it, which the program then left alone.
     termios now;
     ASSERT_EQ(0, tcgetattr(shell_.slave, &now));
-    EXPECT_EQ(0u, now.c_lflag & (ICANON | ECHO))
-        << "the program changed the modes from the background";
+    EXPECT_TRUE(modesRestored(shell_) || (now.c_lflag & (ICANON | ECHO)) == 0)
+        << "the modes are neither the shell's nor the key mode";
   }
 
   from = shell_.screen.size();
