@@ -6,8 +6,10 @@
 // waits, gives this handler back when it is done, as it would the default.
 // One descriptor is held from the start and let go just before the counts
 // are written, so that a run that used up every other one (the tests make
-// such runs) can still write them.
+// such runs) can still write them; and a run whose files were held to a
+// size (RLIMIT_FSIZE) has the limit lifted as far as it may be first.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -22,6 +24,12 @@ int held = -1;
 void letGo() {
   if (held >= 0) close(held);
   held = -1;
+  rlimit size{};
+  if (getrlimit(RLIMIT_FSIZE, &size) == 0) {
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    const rlimit raised{size.rlim_max, size.rlim_max};
+    if (setrlimit(RLIMIT_FSIZE, &unlimited) != 0) setrlimit(RLIMIT_FSIZE, &raised);
+  }
 }
 
 extern "C" void dumpAndEnd(int signal) {

@@ -112,6 +112,12 @@ std::size_t firstUnprintableFigure(const Bill& bill) {
   }
   if (!std::isfinite(bill.netTotal)) return kNetTotalFigure;
   if (!std::isfinite(taxedTotal(bill))) return kTaxedTotalFigure;
-  if (!std::isfinite(surchargedTotal(bill))) return kSurchargedTotalFigure;
+  // A taxed total that rounds to a finite double is at most one unit of the
+  // extended type beyond the largest double, and 12.33 is far below such a
+  // unit: the surcharged total rounds as the taxed one did. Kept for a
+  // surcharge that may one day be larger.
+  if (!std::isfinite(surchargedTotal(bill))) {  // GCOVR_EXCL_BR_LINE
+    return kSurchargedTotalFigure;              // GCOVR_EXCL_LINE
+  }
   return kFigureCount;
 }

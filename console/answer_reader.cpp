@@ -155,10 +155,10 @@ CountAnswer parseCount(std::string_view word) {
       tooLarge = magnitude > -kMin;  // stop before the sum could overflow
     }
   }
+  // Not too large, the magnitude is at most -kMin: only a positive value
+  // can be out of range still.
   const std::int64_t value = negative ? -magnitude : magnitude;
-  if (tooLarge || value < kMin || value > kMax) {
-    return {0, AnswerError::kOutOfRange};
-  }
+  if (tooLarge || value > kMax) return {0, AnswerError::kOutOfRange};
   return {static_cast<std::int32_t>(value), AnswerError::kNone};
 }
 

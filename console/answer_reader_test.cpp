@@ -342,6 +342,11 @@ TEST(QuoteAnswer, ShowsAtMostFortyPrintableCharacters) {
        "\"" + std::string(40, 'a') + "...\""},
       // Not UTF-8, or not for showing: escaped, byte by byte.
       {"\xe2\x82", "\"\\xe2\\x82\""},                  // cut short
+      {"\xc3" "A", "\"\\xc3A\""},                       // no continuation
+      {"\xe2\x82" "A", "\"\\xe2\\x82A\""},
+      {"\xf0\x9f\x8f" "A", "\"\\xf0\\x9f\\x8fA\""},
+      {"\xe0\x80\xaf", "\"\\xe0\\x80\\xaf\""},             // overlong
+      {"\xf0\x80\x80\xaf", "\"\\xf0\\x80\\x80\\xaf\""},
       {"\xc0\xaf", "\"\\xc0\\xaf\""},                  // overlong
       {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},         // surrogate
       {"\xf4\x90\x80\x80", "\"\\xf4\\x90\\x80\\x80\""},  // beyond U+10FFFF

@@ -74,9 +74,9 @@ auto parse(std::string_view word) {
 template <typename Field>
 std::string_view complaint(const Word& word, AnswerError error) {
   constexpr bool kPrice = std::is_same_v<Field, double>;
-  if (word.end == WordEnd::kTooLong || error == AnswerError::kTooLong) {
-    return kTooLong;
-  }
+  // A word cut at the limit is no longer than an answer may be, so the
+  // length is told by how the word ended, not by its parse.
+  if (word.end == WordEnd::kTooLong) return kTooLong;
   if (error == AnswerError::kOutOfRange) {
     return kPrice ? kPriceOutOfRange : kCountOutOfRange;
   }
@@ -196,11 +196,10 @@ DialogueEnd askAll(Dialogue& d, const Question<Field> (&questions)[N]) {
 }
 
 // Writes the separator between two groups of questions. It leaves the
-// cursor as the last answer left it: the next prompt follows at once.
-DialogueEnd separate(Dialogue& d) {
-  return writeLine(d.out, separatorLine) ? DialogueEnd::kComplete
-                                         : DialogueEnd::kOutputFailed;
-}
+// cursor as the last answer left it: the next prompt follows at once. It
+// goes into the buffer that the last prompt emptied, so a failed write
+// shows at the next flush: the next prompt's, or the bill's.
+void separate(Dialogue& d) { writeLine(d.out, separatorLine); }
 
 }  // namespace
 
@@ -243,10 +242,13 @@ DialogueEnd runEntryDialogue(InputBuffer& in, OutputBuffer& out,
   };
 
   if (!writeLine(d.out, kTitle)) return DialogueEnd::kOutputFailed;
-  DialogueEnd end = askAll(d, prices);
-  if (end == DialogueEnd::kComplete) end = separate(d);
-  if (end == DialogueEnd::kComplete) end = askAll(d, heads);
-  if (end == DialogueEnd::kComplete) end = separate(d);
-  if (end == DialogueEnd::kComplete) end = askAll(d, counts);
-  return end;
+  if (const DialogueEnd end = askAll(d, prices); end != DialogueEnd::kComplete) {
+    return end;
+  }
+  separate(d);
+  if (const DialogueEnd end = askAll(d, heads); end != DialogueEnd::kComplete) {
+    return end;
+  }
+  separate(d);
+  return askAll(d, counts);
 }

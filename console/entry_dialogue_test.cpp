@@ -426,6 +426,126 @@ TEST(EntryDialogue, AtATerminalEndOfInputEndsTheDialogue) {
   EXPECT_EQ(12, run.tariff.breakfast);
 }
 
+// How many words text holds.
+std::size_t wordsIn(std::string_view text) {
+  std::size_t words = 0;
+  bool inWord = false;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank && !inWord) ++words;
+    inWord = !blank;
+  }
+  return words;
+}
+
+// How many prompts the dialogue wrote in whole, of those in out.
+std::size_t promptsIn(const std::string& out) {
+  std::size_t prompts = 0;
+  // After the title, whose ": " is no prompt's.
+  for (std::size_t at = out.find(": ", kTitle.size()); at != std::string::npos;
+       at = out.find(": ", at + 1)) {
+    ++prompts;
+  }
+  return prompts;
+}
+
+// Standard output failing for good after any byte of the dialogue: the
+// dialogue stops at the first prompt it cannot show, with what was
+// written before the failure written and no answer read for it.
+TEST(EntryDialogue, AnOutputThatFailsAfterAnyByteEndsTheDialogue) {
+  for (std::size_t fail = 0; fail <= kTranscript.size(); ++fail) {
+    SCOPED_TRACE("output fails after " + std::to_string(fail) + " bytes");
+    MemoryInput in(kWorkedAnswers + "\n");
+    MemoryOutput out;
+    out.memory.failAfter = fail;
+    out.memory.failError = ENOSPC;
+    MemoryOutput err;
+    Cursor cursor = Cursor::kLineStart;
+    Tariff tariff;
+    Party party;
+    Usage usage;
+    const DialogueEnd end = runEntryDialogue(in.buffer, out.buffer, err.buffer,
+                                             false, cursor, tariff, party, usage);
+    EXPECT_EQ(kTranscript.substr(0, fail), out.memory.output);
+    EXPECT_EQ("", err.written()) << "the program says why";
+    if (fail == kTranscript.size()) {
+      EXPECT_EQ(DialogueEnd::kComplete, end);
+      continue;
+    }
+    ASSERT_EQ(DialogueEnd::kOutputFailed, end);
+    EXPECT_EQ(ENOSPC, out.buffer.writeError());
+    // Every prompt written in whole was answered, and nothing more read.
+    EXPECT_EQ(25 - promptsIn(kTranscript.substr(0, fail)),
+              wordsIn(in.buffer.unread()))
+        << in.buffer.unread();
+  }
+}
+
+// Standard input failing for good after any byte of the answers: the
+// answers whose end was read are stored, the one cut short is not, and
+// the dialogue asks nothing more.
+TEST(EntryDialogue, AnInputThatFailsAfterAnyByteEndsTheDialogue) {
+  const std::string answers = kWorkedAnswers + "\n";
+  for (std::size_t fail = 0; fail <= answers.size(); ++fail) {
+    SCOPED_TRACE("input fails after " + std::to_string(fail) + " bytes");
+    MemoryInput in(answers);
+    in.memory.failAfter = fail;
+    in.memory.failError = EIO;
+    MemoryOutput out;
+    MemoryOutput err;
+    Cursor cursor = Cursor::kLineStart;
+    Tariff tariff;
+    Party party;
+    Usage usage;
+    const DialogueEnd end = runEntryDialogue(in.buffer, out.buffer, err.buffer,
+                                             false, cursor, tariff, party, usage);
+    // The answers a blank or the line end followed within what was read.
+    const std::string read = answers.substr(0, fail);
+    const std::size_t complete =
+        wordsIn(read) -
+        (read.empty() || read.back() == ' ' || read.back() == '\n' ? 0 : 1);
+    if (complete == 25) {
+      EXPECT_EQ(DialogueEnd::kComplete, end);
+      EXPECT_EQ(kTranscript, out.written());
+      continue;
+    }
+    EXPECT_EQ(DialogueEnd::kReadFailed, end);
+    EXPECT_EQ(EIO, in.buffer.readError());
+    EXPECT_EQ(complete + 1, promptsIn(out.written())) << out.written();
+    EXPECT_EQ("", err.written()) << "the program says why";
+  }
+}
+
+// A read or a write interrupted by a signal, or not ready, at any call of
+// the dialogue, changes nothing of the transcript or the answers.
+TEST(EntryDialogue, AnInterruptedOrUnreadyCallAnywhereChangesNothing) {
+  const Conversation clean = converse(kWorkedAnswers);
+  for (const bool interrupted : {true, false}) {
+    for (int every = 2; every <= 80; ++every) {
+      SCOPED_TRACE(std::string(interrupted ? "EINTR" : "EAGAIN") +
+                   " at every call number " + std::to_string(every));
+      MemoryInput in(kWorkedAnswers, 5);  // several reads an answer
+      MemoryOutput out;
+      out.memory.piece = 11;              // several writes a prompt
+      (interrupted ? in.memory.interruptEvery : in.memory.notReadyEvery) = every;
+      (interrupted ? out.memory.interruptEvery : out.memory.notReadyEvery) = every;
+      MemoryOutput err;
+      Cursor cursor = Cursor::kLineStart;
+      Tariff tariff;
+      Party party;
+      Usage usage;
+      EXPECT_EQ(DialogueEnd::kComplete,
+                runEntryDialogue(in.buffer, out.buffer, err.buffer, false,
+                                 cursor, tariff, party, usage));
+      EXPECT_EQ(kTranscript, out.written());
+      EXPECT_EQ(clean.tariff.parasolRental, tariff.parasolRental);
+      EXPECT_EQ(clean.party.children, party.children);
+      EXPECT_EQ(clean.usage.parasolDays, usage.parasolDays);
+      EXPECT_EQ(clean.usage.nightsAdults, usage.nightsAdults);
+    }
+  }
+}
+
 TEST(EntryDialogue, StopsWhenAPromptCannotBeWritten) {
   MemoryInput memoryIn(kWorkedAnswers);
   InputBuffer& in = memoryIn.buffer;
