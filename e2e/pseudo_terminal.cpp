@@ -220,12 +220,15 @@ PtyRun::~PtyRun() { closePty(*this); }
 void closePty(PtyRun& run) {
   if (run.pid > 0) {
     // Whatever the session still runs, such as a shell's stopped jobs.
-    for (const SessionMember& member : sessionOf(run.pid)) {
-      kill(member.pid, SIGKILL);
-    }
-    kill(run.pid, SIGKILL);
-    int status;
-    waitpid(run.pid, &status, 0);
+    const std::vector<SessionMember> members = sessionOf(run.pid);
+    // First hung up, as a closed terminal window does, so that the program
+    // ends as it would there (a coverage build writes its counts then);
+    // killed if it is still there a moment later.
+    kill(run.pid, SIGHUP);
+    Finished hungUp;
+    reap(run.pid, Clock::now() + std::chrono::milliseconds(500), hungUp,
+         [&run] { readScreen(run, 2); });
+    for (const SessionMember& member : members) kill(member.pid, SIGKILL);
     run.pid = -1;
   }
   if (run.master >= 0) close(run.master);
