@@ -103,8 +103,10 @@ int main(int argc, char** argv) {
   Bill bill;
 
   Cursor cursor = Cursor::kLineStart;
-  switch (runEntryDialogue(in, out, err, atTerminal, cursor, tariff, party,
-                           usage)) {
+  // The compiler adds a way out for a value that is no DialogueEnd at all,
+  // which nothing can take.
+  switch (runEntryDialogue(in, out, err, atTerminal, cursor, tariff,  // GCOVR_EXCL_BR_LINE
+                           party, usage)) {
     case DialogueEnd::kComplete:
       break;
     case DialogueEnd::kInputFailed:

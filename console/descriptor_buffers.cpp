@@ -55,7 +55,9 @@ namespace {
 // then says why). A hang-up or an error also ends the wait: the next
 // transfer reports it.
 bool waitedUntilReady(int descriptor, int error, bool forWriting) {
-  if (error != EAGAIN && error != EWOULDBLOCK) return false;
+  // EWOULDBLOCK may be another number than EAGAIN; on Linux it is the same,
+  // and its test is never reached.
+  if (error != EAGAIN && error != EWOULDBLOCK) return false;  // GCOVR_EXCL_BR_LINE
   pollfd ready{descriptor, static_cast<short>(forWriting ? POLLOUT : POLLIN),
                0};
   for (;;) {

@@ -200,25 +200,42 @@ TEST(DialogueAtTerminal, AComplaintAfterAnswersTypedAheadStartsItsOwnLine) {
 TEST(DialogueAtTerminal, AFigureOutOfRangeIsNamedInLinesThatFit) {
   const std::string kMessage = "Betrag ausserhalb des darstellbaren Bereichs";
   const struct {
-    const char* answers;
+    std::string answers;
+    bool oneLine;  // else each answer typed at its prompt
     std::string shown;
   } cases[] = {
-      {"0 0 0 1e308 0 0 0 0 0 0 3 0 0 0 0 0 0 0 1 0 0 0 0 0 0\n",
+      {"0 0 0 1e308 0 0 0 0 0 0 3 0 0 0 0 0 0 0 1 0 0 0 0 0 0", true,
        "hotelbill: Abendessenkosten Kinder: " + kMessage + "\r\n"},
-      {"0 0 1e308 0 0 0 0 0 0 0 3 0 0 0 0 0 1 0 0 0 0 0 0 0 0\n",
+      {"0 0 1e308 0 0 0 0 0 0 0 3 0 0 0 0 0 1 0 0 0 0 0 0 0 0", true,
+       "hotelbill: Mittagessenkosten Kinder:\r\n" + kMessage + "\r\n"},
+      {"0 0 1e308 0 0 0 0 0 0 0 3 0 0 0 0 0 1 0 0 0 0 0 0 0 0", false,
        "hotelbill: Mittagessenkosten Kinder:\r\n" + kMessage + "\r\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.shown);
+    SCOPED_TRACE(c.shown + (c.oneLine ? " typed on one line" : " one by one"));
     PtyRun run = startOnPty();
     ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
-    type(run, c.answers);
+    if (c.oneLine) {
+      type(run, c.answers + "\n");
+    } else {
+      std::size_t from = 0;
+      for (std::size_t to = 0; to != std::string::npos; from = to + 1) {
+        to = c.answers.find(' ', from);
+        // The first prompt is waiting already; each later one is awaited.
+        if (from > 0) {
+          ASSERT_TRUE(waitForPrompt(run, ": ", run.screen.size()));
+        }
+        type(run, c.answers.substr(from, to - from) + "\n");
+      }
+    }
     const Finished end = waitForEnd(run);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(1, end.exitStatus);
-    // The message starts a line of its own, after the last prompt's.
-    EXPECT_NE(std::string::npos, end.out.find(kLastPrompt + "\r\n" + c.shown))
-        << end.out;
+    // The message starts a line of its own: after the last prompt's, or
+    // after the last answer's, whose Enter ended it.
+    const std::string before =
+        c.oneLine ? kLastPrompt + "\r\n" : kLastPrompt + "0\r\n";
+    EXPECT_NE(std::string::npos, end.out.find(before + c.shown)) << end.out;
   }
 }
 

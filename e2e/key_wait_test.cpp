@@ -257,6 +257,60 @@ TEST(KeyWait, TakesAKeyWholeThroughASignalInsideIt) {
   }
 }
 
+// The edges of what one key is: a byte that leads no UTF-8 sequence is a
+// key of its own; a stream after ESC longer than any key's sequence ends
+// the key, and what is left of it is dropped with the restore; a key whose
+// rest is held up by signals longer than a key's gap ends with what came;
+// and a terminal hung up inside a key (the caller ignored SIGHUP, as nohup
+// does) ends the wait with what came.
+TEST(KeyWait, EndsAKeyAtTheEdgesOfWhatAKeyIs) {
+  const struct {
+    const char* name;
+    std::function<void(PtyRun&)> press;
+  } cases[] = {
+      {"a byte beyond any UTF-8 lead", [](PtyRun& r) { type(r, "\xf5"); }},
+      {"ESC and 100 more bytes at once",
+       [](PtyRun& r) { type(r, "\x1b" + std::string(100, 'A')); }},
+      {"ESC, then signals for longer than a key's gap",
+       [](PtyRun& r) {
+         type(r, "\x1b");
+         for (int i = 0; i < 40; ++i) {
+           kill(r.pid, SIGCONT);
+           std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run = startWaitingForKey();
+    const std::string before = run.screen;
+    c.press(run);
+    const Finished end = waitForEnd(run);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(0, end.exitStatus);
+    EXPECT_EQ(before, end.out) << "nothing of the key is echoed";
+    EXPECT_EQ("", pendingInput(run));
+    EXPECT_TRUE(modesRestored(run));
+    closePty(run);
+  }
+}
+
+TEST(KeyWait, AHangUpInsideAKeyEndsTheWait) {
+  PtyStart start{kAnswers};
+  start.ignoredSignal = SIGHUP;
+  PtyRun run = startOnPty(start);
+  ASSERT_TRUE(waitForKeyMode(run));
+  type(run, "\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  close(run.master);  // the window closed
+  run.master = -1;
+  const Finished end = waitForEnd(run);
+  EXPECT_FALSE(end.timedOut);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  closePty(run);
+}
+
 // One plain key ends the wait with status 0 and the modes as they were.
 void expectAKeyEndsTheWait(PtyRun& run) {
   type(run, "x");
