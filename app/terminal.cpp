@@ -130,7 +130,7 @@ void setDefaultAction(int signal, struct sigaction* before = nullptr) {
 
 // The set of SIGTTOU alone.
 sigset_t onlySigttou() {
-  sigset_t ttou;
+  sigset_t ttou{};
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   return ttou;

@@ -399,71 +399,103 @@ TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
 }
 
 // While another process group has the terminal, as a password prompt
-// takes it from a waiting job, a line typed there wakes the wait, which
-// must stop without touching the prompt's modes. Given the terminal back
-// with those modes, it ends with the terminal as it was before the program
-// first changed it. The session's leader plays the shell and the prompt.
-TEST(ForegroundTaken, ALineTypedForAnotherGroupLeavesItsModesAlone) {
+// takes it from a waiting job, what wakes the wait must not touch the
+// prompt's modes: a line typed there, which stops the wait, or a signal
+// that ends it, one that the wait's own code restores for (SIGTERM) or one
+// that dumps core, whose handler does. Given the terminal back with the
+// prompt's modes, a stopped wait ends with the terminal as it was before
+// the program first changed it. The session's leader plays the shell and
+// the prompt; it ends with the program's status, or 128 and its signal.
+TEST(ForegroundTaken, WhatWakesAWaitForAnotherGroupLeavesItsModesAlone) {
   if (windowsBuild()) GTEST_SKIP() << "job control is a POSIX terminal's";
-  PtyRun run = forkOnPty([] {
-    signal(SIGTTOU, SIG_IGN);
-    sigset_t usr1;
-    sigemptyset(&usr1);
-    sigaddset(&usr1, SIGUSR1);
-    sigprocmask(SIG_BLOCK, &usr1, nullptr);
-    const pid_t program = fork();
-    if (program == 0) {
-      setpgid(0, 0);
+  const struct {
+    const char* name;
+    int signal;  // sent to the program, or 0 for a line typed
+  } cases[] = {
+      {"a line typed", 0},
+      {"SIGTERM", SIGTERM},
+      {"SIGABRT", SIGABRT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run = forkOnPty([] {
+      signal(SIGTTOU, SIG_IGN);
+      sigset_t usr1;
+      sigemptyset(&usr1);
+      sigaddset(&usr1, SIGUSR1);
+      sigprocmask(SIG_BLOCK, &usr1, nullptr);
+      const pid_t program = fork();
+      if (program == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(STDERR_FILENO, getpgrp());
+        signal(SIGTTOU, SIG_DFL);
+        sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
+        const int in = open(FIXTURES_DIR "/worked_bill.answers", O_RDONLY);
+        dup2(in, STDIN_FILENO);
+        close(in);
+        execCommand(programCommand());
+      }
+      setpgid(program, program);
+      tcsetpgrp(STDERR_FILENO, program);
+      int signal = 0;
+      sigwait(&usr1, &signal);  // the test saw key mode
       tcsetpgrp(STDERR_FILENO, getpgrp());
-      signal(SIGTTOU, SIG_DFL);
-      sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
-      const int in = open(FIXTURES_DIR "/worked_bill.answers", O_RDONLY);
-      dup2(in, STDIN_FILENO);
-      close(in);
-      execCommand(programCommand());
+      termios prompt;
+      tcgetattr(STDERR_FILENO, &prompt);
+      prompt.c_lflag |= ICANON;
+      prompt.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      tcsetattr(STDERR_FILENO, TCSANOW, &prompt);
+      const char ask[] = "Passwort: ";
+      (void)!write(STDERR_FILENO, ask, sizeof ask - 1);
+      int status = 0;
+      waitpid(program, &status, WUNTRACED);  // stopped, or ended
+      if (WIFSIGNALED(status)) {
+        const char told[] = "beendet\n";
+        (void)!write(STDERR_FILENO, told, sizeof told - 1);
+        sigwait(&usr1, &signal);
+        _exit(128 + WTERMSIG(status));
+      }
+      char line[64];
+      (void)!read(STDIN_FILENO, line, sizeof line);
+      const char told[] = "angehalten\n";
+      (void)!write(STDERR_FILENO, told, sizeof told - 1);
+      sigwait(&usr1, &signal);  // the test looked at the modes
+      tcsetpgrp(STDERR_FILENO, program);
+      kill(-program, SIGCONT);
+      waitpid(program, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+    });
+    ASSERT_GT(run.pid, 0);
+    ASSERT_TRUE(waitForKeyMode(run)) << run.screen;
+    const pid_t program = findInSession(run, programName());
+    ASSERT_GT(program, 0);
+    kill(run.pid, SIGUSR1);
+    ASSERT_TRUE(waitForScreen(run, "Passwort: ")) << run.screen;
+    if (c.signal == 0) {
+      type(run, "geheim\n");
+    } else {
+      kill(program, c.signal);
     }
-    setpgid(program, program);
-    tcsetpgrp(STDERR_FILENO, program);
-    int signal = 0;
-    sigwait(&usr1, &signal);  // the test saw key mode
-    tcsetpgrp(STDERR_FILENO, getpgrp());
-    termios prompt;
-    tcgetattr(STDERR_FILENO, &prompt);
-    prompt.c_lflag |= ICANON;
-    prompt.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDERR_FILENO, TCSANOW, &prompt);
-    const char ask[] = "Passwort: ";
-    (void)!write(STDERR_FILENO, ask, sizeof ask - 1);
-    int status = 0;
-    waitpid(program, &status, WUNTRACED);  // woken by the line, stopped
-    char line[64];
-    (void)!read(STDIN_FILENO, line, sizeof line);
-    const char told[] = "angehalten\n";
-    (void)!write(STDERR_FILENO, told, sizeof told - 1);
-    sigwait(&usr1, &signal);  // the test looked at the modes
-    tcsetpgrp(STDERR_FILENO, program);
-    kill(-program, SIGCONT);
-    waitpid(program, &status, 0);
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
-  });
-  ASSERT_GT(run.pid, 0);
-  ASSERT_TRUE(waitForKeyMode(run)) << run.screen;
-  kill(run.pid, SIGUSR1);
-  ASSERT_TRUE(waitForScreen(run, "Passwort: ")) << run.screen;
-  type(run, "geheim\n");
-  ASSERT_TRUE(waitForScreen(run, "angehalten")) << run.screen;
-  termios now;
-  ASSERT_EQ(0, tcgetattr(run.slave, &now));
-  EXPECT_EQ(0u, now.c_lflag & ECHO) << "the prompt's echo was turned on";
-  EXPECT_NE(0u, now.c_lflag & ICANON);
-
-  kill(run.pid, SIGUSR1);
-  ASSERT_TRUE(waitForKeyMode(run)) << run.screen;
-  type(run, "x");
-  const Finished finished = waitForEnd(run);
-  EXPECT_TRUE(finished.exited && finished.exitStatus == 0)
-      << finished.exitStatus;
-  EXPECT_TRUE(modesRestored(run));
+    ASSERT_TRUE(waitForScreen(run, c.signal == 0 ? "angehalten" : "beendet"))
+        << run.screen;
+    termios now;
+    ASSERT_EQ(0, tcgetattr(run.slave, &now));
+    EXPECT_EQ(0u, now.c_lflag & ECHO) << "the prompt's echo was turned on";
+    EXPECT_NE(0u, now.c_lflag & ICANON);
+    kill(run.pid, SIGUSR1);
+    if (c.signal != 0) {
+      const Finished finished = waitForEnd(run);
+      EXPECT_TRUE(finished.exited);
+      EXPECT_EQ(128 + c.signal, finished.exitStatus);
+      continue;
+    }
+    ASSERT_TRUE(waitForKeyMode(run)) << run.screen;
+    type(run, "x");
+    const Finished finished = waitForEnd(run);
+    EXPECT_TRUE(finished.exited);
+    EXPECT_EQ(0, finished.exitStatus);
+    EXPECT_TRUE(modesRestored(run));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, JobControl, testing::Values("dash", "bash"),
