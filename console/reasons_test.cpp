@@ -20,13 +20,38 @@ TEST(Reasons, GiveEveryErrorOfTheProgramsPathsAGermanReason) {
     int error;
     const char* reason;
   } known[] = {
-      {EISDIR, "Ist ein Verzeichnis"},
-      {ENOSPC, "Kein Platz mehr auf dem Geraet"},
-      {EFBIG, "Datei zu gross"},
-      {EBADF, "Ungueltiger Dateideskriptor"},
-      {EMFILE, "Zu viele offene Dateien"},
+      // The operator reads each of these: each says its own error.
+      {EPERM, "Vorgang nicht erlaubt"},
+      {ENOENT, "Datei oder Verzeichnis nicht vorhanden"},
+      {EINTR, "Aufruf durch ein Signal unterbrochen"},
       {EIO, "Ein- oder Ausgabefehler"},
+      {ENXIO, "Geraet oder Adresse nicht vorhanden"},
+      {EBADF, "Ungueltiger Dateideskriptor"},
+      {EAGAIN, "Ressource zur Zeit nicht verfuegbar"},
+      {ENOMEM, "Nicht genug Speicher"},
+      {EACCES, "Zugriff verweigert"},
+      {EBUSY, "Geraet oder Ressource belegt"},
+      {ENODEV, "Geraet nicht vorhanden"},
+      {ENOTDIR, "Kein Verzeichnis"},
+      {EISDIR, "Ist ein Verzeichnis"},
+      {EINVAL, "Ungueltiges Argument"},
+      {ENFILE, "Zu viele offene Dateien im System"},
+      {EMFILE, "Zu viele offene Dateien"},
+      {EFBIG, "Datei zu gross"},
+      {ENOSPC, "Kein Platz mehr auf dem Geraet"},
+      {EROFS, "Dateisystem nur zum Lesen"},
       {EPIPE, "Pipe ohne Leser"},
+      {ENAMETOOLONG, "Dateiname zu lang"},
+      {ELOOP, "Zu viele Ebenen symbolischer Verweise"},
+      {ETXTBSY, "Programmdatei in Benutzung"},
+      {EOVERFLOW, "Wert zu gross fuer den Datentyp"},
+      {ENOBUFS, "Kein Pufferplatz verfuegbar"},
+      {ECONNRESET, "Verbindung von der Gegenseite zurueckgesetzt"},
+      {ENOTCONN, "Socket nicht verbunden"},
+      {ETIMEDOUT, "Zeitueberschreitung der Verbindung"},
+      {EDESTADDRREQ, "Zieladresse fehlt"},
+      {EDQUOT, "Speicherkontingent ueberschritten"},
+      {ESTALE, "Veralteter Verweis auf eine Datei"},
   };
   for (const auto& k : known) {
     EXPECT_EQ(k.reason, reasonFor(k.error)) << std::strerror(k.error);
