@@ -276,6 +276,72 @@ TEST_P(JobControl, AWaitStoppedFromOutsideAndSentOnWithBgLeavesTheShellItsModes)
   endWithAKey();
 }
 
+// A signal that dumps core, sent to a wait stopped in the background, ends
+// it by that signal once it is continued, and leaves the shell's terminal
+// as the shell has it: the wait never had it in key mode.
+TEST_P(JobControl, ACoreSignalToAStoppedBackgroundWaitLeavesTheShellsModes) {
+  const std::size_t from = shell_.screen.size();
+  type(shell_, kRun + " &\n");
+  program_ = findInSession(shell_, programName());
+  ASSERT_GT(program_, 0);
+  ASSERT_TRUE(waitForState(program_, 'T'));
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen;
+  kill(program_, SIGABRT);
+  kill(program_, SIGCONT);
+  ASSERT_TRUE(waitUntilGone(program_));
+  EXPECT_TRUE(waitForReport("Abort", from)) << shell_.screen.substr(from);
+  EXPECT_TRUE(modesRestored(shell_));
+}
+
+// A wait whose process group was orphaned in the background (the shell
+// that started it has ended, and its shell has the terminal) can never
+// be brought to the foreground: asking for the terminal gets EIO, and the
+// wait ends with status 0 as without a terminal, the shell's modes
+// untouched.
+TEST_P(JobControl, AnOrphanedBackgroundWaitEndsWithoutTheTerminal) {
+  ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));
+  struct NoLongerSubreaper {
+    ~NoLongerSubreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } noLonger;
+  char out[] = "/tmp/hotelbill-orphaned-XXXXXX";
+  const int outFd = mkstemp(out);
+  ASSERT_GE(outFd, 0);
+  close(outFd);
+  struct RemoveOut {
+    const char* path;
+    ~RemoveOut() { std::remove(path); }
+  } removeOut{out};
+
+  // The inner shell ends at once; its child, left to the test, starts the
+  // program later, and may be gone before the test could look for it.
+  ASSERT_TRUE(runInShell(shell_, "sh -c '(sleep 0.3; exec " + kRun + " > " +
+                                     out + " 2>&1) &'"));
+  pid_t ended = 0;
+  for (int i = 0; i < 1000 && ended == 0; ++i) {
+    siginfo_t info{};
+    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid != 0 && info.si_pid != shell_.pid) {
+      ended = info.si_pid;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  if (ended == 0) {
+    program_ = findInSession(shell_, programName());
+    if (program_ > 0) kill(program_, SIGKILL);
+    FAIL() << "an orphaned wait still waits";
+  }
+  int status = 0;
+  ASSERT_EQ(ended, waitpid(ended, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream written(out);
+  const std::string bill{std::istreambuf_iterator<char>(written), {}};
+  EXPECT_NE(std::string::npos,
+            bill.find("Gesamtkosten (mit Rev.) ...........: 3419.6"))
+      << bill;
+  EXPECT_TRUE(modesRestored(shell_));
+}
+
 // A shell whose job runs in the background and has gone (killed, its window
 // kept open) leaves a terminal that no group will ever have in the
 // foreground again: the wait ends as it would without a terminal, with

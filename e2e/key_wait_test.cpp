@@ -140,24 +140,29 @@ TEST(KeyWait, ADoubleEnterOrAKeyTypedAheadDoesNotEndTheWait) {
     std::string name;
     std::string after;  // typed after the last answer's Enter
     int gapMs;          // this long after it, or in the same write at 0
+    bool raw = false;   // at a raw terminal, whose Enter sends CR alone
   } cases[] = {
       {"double Enter at once", "\n", 0},
       {"double Enter 5 ms apart", "\n", 5},
       {"double Enter 150 ms apart", "\n", 150},
       {"double Enter 400 ms apart", "\n", 400},
       {"double Enter as CR", "\r", 150},
+      {"double Enter as CR at a raw terminal", "\r", 150, true},
       {"a key typed ahead", "k", 0},
       {"a line typed ahead", "k\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PtyRun run = startOnPty();
+    PtyStart start;
+    start.raw = c.raw;
+    PtyRun run = startOnPty(start);
     ASSERT_TRUE(waitForScreen(run, "Preis pro Uebernachtung ..........: "));
+    const std::string lineEnd = c.raw ? "\r" : "\n";
     const auto enter = std::chrono::steady_clock::now();
     if (c.gapMs == 0) {
-      type(run, answers + "\n" + c.after);
+      type(run, answers + lineEnd + c.after);
     } else {
-      type(run, answers + "\n");
+      type(run, answers + lineEnd);
       std::this_thread::sleep_until(enter + std::chrono::milliseconds(c.gapMs));
       type(run, c.after);
     }
@@ -295,21 +300,43 @@ TEST(KeyWait, EndsAKeyAtTheEdgesOfWhatAKeyIs) {
   }
 }
 
-TEST(KeyWait, AHangUpInsideAKeyEndsTheWait) {
-  PtyStart start{kAnswers};
-  start.ignoredSignal = SIGHUP;
-  PtyRun run = startOnPty(start);
-  ASSERT_TRUE(waitForKeyMode(run));
+// A terminal hung up (its window closed) while the caller ignores SIGHUP,
+// as nohup leaves it, can send no more keys: the wait ends with status 0,
+// whether it was waiting for a key or inside one.
+TEST(KeyWait, AHangUpEndsTheWait) {
+  for (const char* typed : {"", "\x1b"}) {
+    SCOPED_TRACE(*typed == '\0' ? "waiting for a key" : "inside a key");
+    PtyStart start{kAnswers};
+    start.ignoredSignal = SIGHUP;
+    PtyRun run = startOnPty(start);
+    ASSERT_TRUE(waitForKeyMode(run));
+    type(run, typed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    close(run.master);
+    run.master = -1;
+    const Finished end = waitForEnd(run);
+    EXPECT_FALSE(end.timedOut);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(0, end.exitStatus);
+    closePty(run);
+  }
+}
+
+// A signal that ends the program, coming inside a key, ends it at once by
+// that signal, with the terminal restored and nothing of the key left.
+TEST(KeyWait, AnEndingSignalInsideAKeyEndsTheProgramByIt) {
+  PtyRun run = startWaitingForKey();
+  const std::string before = run.screen;
   type(run, "\x1b");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  close(run.master);  // the window closed
-  run.master = -1;
+  kill(run.pid, SIGTERM);
   const Finished end = waitForEnd(run);
-  EXPECT_FALSE(end.timedOut);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_EQ(SIGTERM, end.signal);
+  EXPECT_EQ(before, end.out) << "nothing of the key is echoed";
+  EXPECT_TRUE(modesRestored(run));
   closePty(run);
 }
+
 
 // One plain key ends the wait with status 0 and the modes as they were.
 void expectAKeyEndsTheWait(PtyRun& run) {
@@ -319,6 +346,20 @@ void expectAKeyEndsTheWait(PtyRun& run) {
   EXPECT_EQ(0, end.exitStatus);
   EXPECT_TRUE(modesRestored(run));
   closePty(run);
+}
+
+// Even when the caller ignored SIGCONT, the wait watches it: a stop from
+// the terminal, continued, still leaves the wait waiting for its key.
+TEST(KeyWait, WatchesSigcontEvenWhenTheCallerIgnoredIt) {
+  PtyStart start{kAnswers};
+  start.ignoredSignal = SIGCONT;
+  PtyRun run = startOnPty(start);
+  ASSERT_TRUE(waitForKeyMode(run));
+  kill(run.pid, SIGCONT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitForKeyMode(run));
+  EXPECT_TRUE(stillRunning(run));
+  expectAKeyEndsTheWait(run);
 }
 
 // As after nohup: the program leaves an ignored signal ignored.
