@@ -281,12 +281,15 @@ void takeRestOfKey(int tty, int most) {
     if (left <= 0) return;
     pollfd more{tty, POLLIN, 0};
     const int ready = poll(&more, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
+    // poll fails otherwise only for a bad argument, which this is not.
+    if (ready < 0 && errno == EINTR) continue;  // GCOVR_EXCL_BR_LINE
     if (ready <= 0) return;
     unsigned char bytes[16];
     const int room = std::min(most - taken, static_cast<int>(sizeof bytes));
     const ssize_t got = read(tty, bytes, static_cast<std::size_t>(room));
-    if (got < 0 && errno == EINTR) continue;
+    // A read of what poll found ready does not wait, so no signal can
+    // interrupt it.
+    if (got < 0 && errno == EINTR) continue;  // GCOVR_EXCL_BR_LINE
     if (got <= 0) return;
     taken += static_cast<int>(got);
     last = monotonicMs();
@@ -309,8 +312,10 @@ WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom) {
       error = errno;
     }
     sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+    // ppoll fails otherwise only for a bad argument, which this is not.
     if (ready < 0) {
-      return error == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
+      return error == EINTR ? WaitEnd::kSignal  // GCOVR_EXCL_BR_LINE
+                            : WaitEnd::kNoMoreKeys;
     }
 
     unsigned char key;
@@ -327,7 +332,8 @@ WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom) {
     // End of file or an error: a hung-up terminal will never send a key.
     if (got == 0) return WaitEnd::kNoMoreKeys;
     if (errno == EINTR) return WaitEnd::kSignal;
-    if (errno != EAGAIN) return WaitEnd::kNoMoreKeys;
+    // The terminal was opened blocking: a read never finds it not ready.
+    if (errno != EAGAIN) return WaitEnd::kNoMoreKeys;  // GCOVR_EXCL_BR_LINE
   }
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -265,6 +269,70 @@ TEST(OutputBuffer, DeliversEveryByteInOrderOrSaysWhyNot) {
     out.buffer << text;
     EXPECT_FALSE(out.buffer.flush()) << "a failed buffer stays failed";
     EXPECT_EQ(calls, out.memory.calls) << "and writes nothing more";
+  }
+}
+
+extern "C" void noteAlarm(int) {}
+
+// Signals every 5 ms while it lives, through a handler that does not
+// restart what it interrupts: every wait of the buffers' is cut short.
+struct SignalRain {
+  struct sigaction before {};
+  SignalRain() {
+    struct sigaction note {};
+    note.sa_handler = noteAlarm;
+    sigemptyset(&note.sa_mask);
+    sigaction(SIGALRM, &note, &before);
+    const itimerval every5ms{{0, 5000}, {0, 5000}};
+    setitimer(ITIMER_REAL, &every5ms, nullptr);
+  }
+  SignalRain(const SignalRain&) = delete;
+  SignalRain& operator=(const SignalRain&) = delete;
+  ~SignalRain() {
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &before, nullptr);
+  }
+};
+
+// The waits for input that has not come yet, on an empty non-blocking pipe
+// and on a terminal left with MIN 0, go on through any number of signals
+// until the answer comes.
+TEST(InputBuffer, WaitsForInputThroughSignals) {
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "a terminal with MIN 0" : "a non-blocking pipe");
+    int readEnd = -1;
+    int writeEnd = -1;
+    if (terminal) {
+      ASSERT_EQ(0, openpty(&writeEnd, &readEnd, nullptr, nullptr, nullptr));
+      termios modes;
+      ASSERT_EQ(0, tcgetattr(readEnd, &modes));
+      modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+      modes.c_cc[VMIN] = 0;
+      modes.c_cc[VTIME] = 0;
+      ASSERT_EQ(0, tcsetattr(readEnd, TCSANOW, &modes));
+    } else {
+      int ends[2];
+      ASSERT_EQ(0, pipe(ends));
+      readEnd = ends[0];
+      writeEnd = ends[1];
+      fcntl(readEnd, F_SETFL, fcntl(readEnd, F_GETFL) | O_NONBLOCK);
+    }
+    InputBuffer in(readEnd);
+    std::thread late([writeEnd] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      (void)!write(writeEnd, "80 ", 3);
+    });
+    Word word;
+    {
+      const SignalRain rain;
+      word = readWord(in, LineEnds::kIgnore);
+    }
+    late.join();
+    EXPECT_EQ(WordEnd::kWord, word.end);
+    EXPECT_EQ("80", word.text());
+    close(readEnd);
+    close(writeEnd);
   }
 }
 

@@ -2,6 +2,9 @@
 // meets it with answers that no terminal could hold.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -237,6 +240,43 @@ TEST(DialogueAtTerminal, AFigureOutOfRangeIsNamedInLinesThatFit) {
         c.oneLine ? kLastPrompt + "\r\n" : kLastPrompt + "0\r\n";
     EXPECT_NE(std::string::npos, end.out.find(before + c.shown)) << end.out;
   }
+}
+
+// At a raw terminal (no line editing, MIN 1) a read hands over what has
+// come so far: an answer that arrives in two pieces is still one answer.
+TEST(DialogueAtTerminal, AtARawTerminalAnAnswerInPiecesIsOneAnswer) {
+  PtyStart start;
+  start.raw = true;
+  PtyRun run = startOnPty(start);
+  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  type(run, "8");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  type(run, "0\r");
+  ASSERT_TRUE(waitForScreen(run, "Preis pro Fruehstueck ............: "));
+  waitForStillScreen(run);
+  EXPECT_EQ(std::string::npos, run.screen.find("Preis pro Mittagessen"))
+      << run.screen;
+  closePty(run);
+}
+
+// A raw terminal hung up in the middle of the dialogue (its window closed,
+// SIGHUP ignored as after nohup) has ended its input: the run ends without
+// a bill and fails.
+TEST(DialogueAtTerminal, AHangUpAtARawTerminalEndsTheInput) {
+  PtyStart start;
+  start.raw = true;
+  start.ignoredSignal = SIGHUP;
+  PtyRun run = startOnPty(start);
+  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  type(run, "80\r");
+  ASSERT_TRUE(waitForScreen(run, "Preis pro Fruehstueck ............: "));
+  close(run.master);
+  run.master = -1;
+  const Finished end = waitForEnd(run);
+  EXPECT_FALSE(end.timedOut);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(1, end.exitStatus);
+  closePty(run);
 }
 
 TEST(DialogueAtTerminal, WaitsForTypingOnATerminalThatAnswersAtOnce) {

@@ -466,9 +466,10 @@ TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
 
 // While another process group has the terminal, as a password prompt
 // takes it from a waiting job, what wakes the wait must not touch the
-// prompt's modes: a line typed there, which stops the wait, or a signal
-// that ends it, one that the wait's own code restores for (SIGTERM) or one
-// that dumps core, whose handler does. Given the terminal back with the
+// prompt's modes: a line typed there, which stops the wait (or ends it,
+// with SIGTTIN ignored as without job control: its read gets EIO), or a
+// signal that ends it, one that the wait's own code restores for (SIGTERM)
+// or one that dumps core, whose handler does. Given the terminal back with the
 // prompt's modes, a stopped wait ends with the terminal as it was before
 // the program first changed it. The session's leader plays the shell and
 // the prompt; it ends with the program's status, or 128 and its signal.
@@ -477,14 +478,20 @@ TEST(ForegroundTaken, WhatWakesAWaitForAnotherGroupLeavesItsModesAlone) {
   const struct {
     const char* name;
     int signal;  // sent to the program, or 0 for a line typed
+    // SIGTTIN ignored, as without job control: the wait's read gets EIO
+    // and the wait ends as on a hung-up terminal.
+    bool ignoreTtin;
+    int status;  // the program's, or 128 and its signal
   } cases[] = {
-      {"a line typed", 0},
-      {"SIGTERM", SIGTERM},
-      {"SIGABRT", SIGABRT},
+      {"a line typed", 0, false, 0},
+      {"a line typed, SIGTTIN ignored", 0, true, 0},
+      {"SIGTERM", SIGTERM, false, 128 + SIGTERM},
+      {"SIGABRT", SIGABRT, false, 128 + SIGABRT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PtyRun run = forkOnPty([] {
+    const bool ignoreTtin = c.ignoreTtin;
+    PtyRun run = forkOnPty([ignoreTtin] {
       signal(SIGTTOU, SIG_IGN);
       sigset_t usr1;
       sigemptyset(&usr1);
@@ -495,6 +502,7 @@ TEST(ForegroundTaken, WhatWakesAWaitForAnotherGroupLeavesItsModesAlone) {
         setpgid(0, 0);
         tcsetpgrp(STDERR_FILENO, getpgrp());
         signal(SIGTTOU, SIG_DFL);
+        if (ignoreTtin) signal(SIGTTIN, SIG_IGN);
         sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
         const int in = open(FIXTURES_DIR "/worked_bill.answers", O_RDONLY);
         dup2(in, STDIN_FILENO);
@@ -515,11 +523,12 @@ TEST(ForegroundTaken, WhatWakesAWaitForAnotherGroupLeavesItsModesAlone) {
       (void)!write(STDERR_FILENO, ask, sizeof ask - 1);
       int status = 0;
       waitpid(program, &status, WUNTRACED);  // stopped, or ended
-      if (WIFSIGNALED(status)) {
+      if (!WIFSTOPPED(status)) {
         const char told[] = "beendet\n";
         (void)!write(STDERR_FILENO, told, sizeof told - 1);
         sigwait(&usr1, &signal);
-        _exit(128 + WTERMSIG(status));
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status)
+                                : 128 + WTERMSIG(status));
       }
       char line[64];
       (void)!read(STDIN_FILENO, line, sizeof line);
@@ -542,17 +551,18 @@ TEST(ForegroundTaken, WhatWakesAWaitForAnotherGroupLeavesItsModesAlone) {
     } else {
       kill(program, c.signal);
     }
-    ASSERT_TRUE(waitForScreen(run, c.signal == 0 ? "angehalten" : "beendet"))
+    const bool stops = c.signal == 0 && !c.ignoreTtin;
+    ASSERT_TRUE(waitForScreen(run, stops ? "angehalten" : "beendet"))
         << run.screen;
     termios now;
     ASSERT_EQ(0, tcgetattr(run.slave, &now));
     EXPECT_EQ(0u, now.c_lflag & ECHO) << "the prompt's echo was turned on";
     EXPECT_NE(0u, now.c_lflag & ICANON);
     kill(run.pid, SIGUSR1);
-    if (c.signal != 0) {
+    if (!stops) {
       const Finished finished = waitForEnd(run);
       EXPECT_TRUE(finished.exited);
-      EXPECT_EQ(128 + c.signal, finished.exitStatus);
+      EXPECT_EQ(c.status, finished.exitStatus);
       continue;
     }
     ASSERT_TRUE(waitForKeyMode(run)) << run.screen;

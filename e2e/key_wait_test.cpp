@@ -441,6 +441,27 @@ TEST(KeyWait, SaysSoWhenTheTerminalCannotBeOpened) {
   closePty(run);
 }
 
+// A system with no /dev/tty at all (a container's bare /dev): the program
+// has a controlling terminal but no way to open it, which is no console,
+// so it does not wait.
+TEST(KeyWait, EndsAtOnceWithoutADevTty) {
+  if (geteuid() != 0 || windowsBuild()) {
+    GTEST_SKIP() << "hiding /dev needs a mount namespace of root's";
+  }
+  std::vector<std::string> command = {
+      "/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh",
+      "-c", "mount -t tmpfs none /dev && exec \"$@\" < " + kAnswers, "sh"};
+  for (const std::string& word : programCommand()) command.push_back(word);
+  PtyRun run = startCommandOnPty(command);
+  const Finished end = waitForEnd(run);
+  EXPECT_FALSE(end.timedOut) << "it waited for a key it cannot read";
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus) << end.out;
+  EXPECT_NE(std::string::npos,
+            end.out.find("Gesamtkosten (mit Rev.) ...........: 3419.6"));
+  closePty(run);
+}
+
 TEST(KeyWait, EndsAtOnceWithoutAConsole) {
   const Finished end = runDetached(readFixture("worked_bill.answers"));
   EXPECT_FALSE(end.timedOut);
