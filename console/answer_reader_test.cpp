@@ -320,6 +320,12 @@ TEST(Misfit, NamesWhatIsWrongWithAMalformedAnswer) {
   }
 }
 
+std::string repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 TEST(QuoteAnswer, ShowsAtMostFortyPrintableCharacters) {
   struct {
     std::string word;
@@ -340,6 +346,12 @@ TEST(QuoteAnswer, ShowsAtMostFortyPrintableCharacters) {
        "\"" + std::string(39, 'a') + "\xe2\x82\xac\""},
       {std::string(40, 'a') + "\xe2\x82\xac",
        "\"" + std::string(40, 'a') + "...\""},
+      // Forty characters, not bytes: each UTF-8 character, and each byte
+      // shown as \xNN, counts once.
+      {repeat("\xc3\xa4", 40), "\"" + repeat("\xc3\xa4", 40) + "\""},
+      {repeat("\xc3\xa4", 41), "\"" + repeat("\xc3\xa4", 40) + "...\""},
+      {std::string(40, '\x01'), "\"" + repeat("\\x01", 40) + "\""},
+      {std::string(41, '\x01'), "\"" + repeat("\\x01", 40) + "...\""},
       // Not UTF-8, or not for showing: escaped, byte by byte.
       {"\xe2\x82", "\"\\xe2\\x82\""},                  // cut short
       {"\xc3" "A", "\"\\xc3A\""},                       // no continuation
