@@ -267,7 +267,10 @@ Shown shownAt(std::string_view word, std::size_t i) {
   if (byte >= 0x20 && byte <= 0x7e && c != '"' && c != '\\') {
     return {1, 1, false};
   }
-  if (const std::size_t length = printableUtf8(word.substr(i))) {
+  // Not substr, which could throw: the program links no exception
+  // handling, and i is within word.
+  if (const std::size_t length =
+          printableUtf8({word.data() + i, word.size() - i})) {
     return {length, 2, false};
   }
   return {1, 4, true};
