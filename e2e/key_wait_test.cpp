@@ -445,8 +445,9 @@ TEST(KeyWait, SaysSoWhenTheTerminalCannotBeOpened) {
 // has a controlling terminal but no way to open it, which is no console,
 // so it does not wait.
 TEST(KeyWait, EndsAtOnceWithoutADevTty) {
-  if (geteuid() != 0 || windowsBuild()) {
-    GTEST_SKIP() << "hiding /dev needs a mount namespace of root's";
+  if (geteuid() != 0 || windowsBuild() || emulatedBuild()) {
+    GTEST_SKIP() << "hiding /dev needs a mount namespace of root's, and a "
+                    "native program, which needs nothing of /dev to start";
   }
   std::vector<std::string> command = {
       "/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh",
