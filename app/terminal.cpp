@@ -462,7 +462,7 @@ int waitForKey() {
   // but after a restore that was left to another group, the terminal may
   // hold key mode still (a shell brings a job back with the modes it
   // stopped with), and the modes from before stay the ones to restore.
-  termios saved;
+  termios saved{};
   bool restored = true;
   while (caught.ending == 0) {
     caught.continued = 0;
