@@ -426,6 +426,24 @@ TEST(EntryDialogue, AtATerminalEndOfInputEndsTheDialogue) {
   EXPECT_EQ(12, run.tariff.breakfast);
 }
 
+// What a dialogue read into, and where it left the cursor.
+struct Stay {
+  Cursor cursor = Cursor::kLineStart;
+  Tariff tariff;
+  Party party;
+  Usage usage;
+};
+
+// The dialogue, redirected, over buffers the test has set up.
+DialogueEnd talk(InputBuffer& in, OutputBuffer& out, Stay& stay) {
+  MemoryOutput err;
+  const DialogueEnd end = runEntryDialogue(in, out, err.buffer, false,
+                                           stay.cursor, stay.tariff,
+                                           stay.party, stay.usage);
+  EXPECT_EQ("", err.written()) << "the program says why";
+  return end;
+}
+
 // How many words text holds.
 std::size_t wordsIn(std::string_view text) {
   std::size_t words = 0;
@@ -459,15 +477,9 @@ TEST(EntryDialogue, AnOutputThatFailsAfterAnyByteEndsTheDialogue) {
     MemoryOutput out;
     out.memory.failAfter = fail;
     out.memory.failError = ENOSPC;
-    MemoryOutput err;
-    Cursor cursor = Cursor::kLineStart;
-    Tariff tariff;
-    Party party;
-    Usage usage;
-    const DialogueEnd end = runEntryDialogue(in.buffer, out.buffer, err.buffer,
-                                             false, cursor, tariff, party, usage);
+    Stay stay;
+    const DialogueEnd end = talk(in.buffer, out.buffer, stay);
     EXPECT_EQ(kTranscript.substr(0, fail), out.memory.output);
-    EXPECT_EQ("", err.written()) << "the program says why";
     if (fail == kTranscript.size()) {
       EXPECT_EQ(DialogueEnd::kComplete, end);
       continue;
@@ -492,13 +504,8 @@ TEST(EntryDialogue, AnInputThatFailsAfterAnyByteEndsTheDialogue) {
     in.memory.failAfter = fail;
     in.memory.failError = EIO;
     MemoryOutput out;
-    MemoryOutput err;
-    Cursor cursor = Cursor::kLineStart;
-    Tariff tariff;
-    Party party;
-    Usage usage;
-    const DialogueEnd end = runEntryDialogue(in.buffer, out.buffer, err.buffer,
-                                             false, cursor, tariff, party, usage);
+    Stay stay;
+    const DialogueEnd end = talk(in.buffer, out.buffer, stay);
     // The answers a blank or the line end followed within what was read.
     const std::string read = answers.substr(0, fail);
     const std::size_t complete =
@@ -512,7 +519,6 @@ TEST(EntryDialogue, AnInputThatFailsAfterAnyByteEndsTheDialogue) {
     EXPECT_EQ(DialogueEnd::kReadFailed, end);
     EXPECT_EQ(EIO, in.buffer.readError());
     EXPECT_EQ(complete + 1, promptsIn(out.written())) << out.written();
-    EXPECT_EQ("", err.written()) << "the program says why";
   }
 }
 
@@ -529,19 +535,13 @@ TEST(EntryDialogue, AnInterruptedOrUnreadyCallAnywhereChangesNothing) {
       out.memory.piece = 11;              // several writes a prompt
       (interrupted ? in.memory.interruptEvery : in.memory.notReadyEvery) = every;
       (interrupted ? out.memory.interruptEvery : out.memory.notReadyEvery) = every;
-      MemoryOutput err;
-      Cursor cursor = Cursor::kLineStart;
-      Tariff tariff;
-      Party party;
-      Usage usage;
-      EXPECT_EQ(DialogueEnd::kComplete,
-                runEntryDialogue(in.buffer, out.buffer, err.buffer, false,
-                                 cursor, tariff, party, usage));
+      Stay stay;
+      EXPECT_EQ(DialogueEnd::kComplete, talk(in.buffer, out.buffer, stay));
       EXPECT_EQ(kTranscript, out.written());
-      EXPECT_EQ(clean.tariff.parasolRental, tariff.parasolRental);
-      EXPECT_EQ(clean.party.children, party.children);
-      EXPECT_EQ(clean.usage.parasolDays, usage.parasolDays);
-      EXPECT_EQ(clean.usage.nightsAdults, usage.nightsAdults);
+      EXPECT_EQ(clean.tariff.parasolRental, stay.tariff.parasolRental);
+      EXPECT_EQ(clean.party.children, stay.party.children);
+      EXPECT_EQ(clean.usage.parasolDays, stay.usage.parasolDays);
+      EXPECT_EQ(clean.usage.nightsAdults, stay.usage.nightsAdults);
     }
   }
 }

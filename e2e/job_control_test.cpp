@@ -293,52 +293,70 @@ TEST_P(JobControl, ACoreSignalToAStoppedBackgroundWaitLeavesTheShellsModes) {
   EXPECT_TRUE(modesRestored(shell_));
 }
 
+// A program whose parent goes before it does, taken over by the test as
+// its subreaper for as long as this lives, with a scratch file for its
+// output: how it ended, and what it wrote.
+class AdoptedRun {
+ public:
+  AdoptedRun() {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const int descriptor = mkstemp(out_);
+    if (descriptor >= 0) close(descriptor);
+  }
+  AdoptedRun(const AdoptedRun&) = delete;
+  AdoptedRun& operator=(const AdoptedRun&) = delete;
+  ~AdoptedRun() {
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    std::remove(out_);
+  }
+
+  const char* out() const { return out_; }
+
+  // Waits up to 5 s for a child of the test other than shell to end, reaps
+  // it and says how it ended; false when none did.
+  bool waitForEnd(pid_t shell, int& status) const {
+    for (int i = 0; i < 1000; ++i) {
+      siginfo_t info{};
+      if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid != 0 && info.si_pid != shell) {
+        return waitpid(info.si_pid, &status, 0) == info.si_pid;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  std::string written() const {
+    std::ifstream written(out_);
+    return {std::istreambuf_iterator<char>(written), {}};
+  }
+
+ private:
+  char out_[32] = "/tmp/hotelbill-adopted-XXXXXX";
+};
+
+const std::string kLastLine = "Gesamtkosten (mit Rev.) ...........: 3419.6";
+
 // A wait whose process group was orphaned in the background (the shell
 // that started it has ended, and its shell has the terminal) can never
 // be brought to the foreground: asking for the terminal gets EIO, and the
 // wait ends with status 0 as without a terminal, the shell's modes
 // untouched.
 TEST_P(JobControl, AnOrphanedBackgroundWaitEndsWithoutTheTerminal) {
-  ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));
-  struct NoLongerSubreaper {
-    ~NoLongerSubreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
-  } noLonger;
-  char out[] = "/tmp/hotelbill-orphaned-XXXXXX";
-  const int outFd = mkstemp(out);
-  ASSERT_GE(outFd, 0);
-  close(outFd);
-  struct RemoveOut {
-    const char* path;
-    ~RemoveOut() { std::remove(path); }
-  } removeOut{out};
-
+  const AdoptedRun adopted;
   // The inner shell ends at once; its child, left to the test, starts the
   // program later, and may be gone before the test could look for it.
   ASSERT_TRUE(runInShell(shell_, "sh -c '(sleep 0.3; exec " + kRun + " > " +
-                                     out + " 2>&1) &'"));
-  pid_t ended = 0;
-  for (int i = 0; i < 1000 && ended == 0; ++i) {
-    siginfo_t info{};
-    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid != 0 && info.si_pid != shell_.pid) {
-      ended = info.si_pid;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  if (ended == 0) {
+                                     adopted.out() + " 2>&1) &'"));
+  int status = 0;
+  if (!adopted.waitForEnd(shell_.pid, status)) {
     program_ = findInSession(shell_, programName());
     if (program_ > 0) kill(program_, SIGKILL);
     FAIL() << "an orphaned wait still waits";
   }
-  int status = 0;
-  ASSERT_EQ(ended, waitpid(ended, &status, 0));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::ifstream written(out);
-  const std::string bill{std::istreambuf_iterator<char>(written), {}};
-  EXPECT_NE(std::string::npos,
-            bill.find("Gesamtkosten (mit Rev.) ...........: 3419.6"))
-      << bill;
+  EXPECT_NE(std::string::npos, adopted.written().find(kLastLine))
+      << adopted.written();
   EXPECT_TRUE(modesRestored(shell_));
 }
 
@@ -347,22 +365,8 @@ TEST_P(JobControl, AnOrphanedBackgroundWaitEndsWithoutTheTerminal) {
 // foreground again: the wait ends as it would without a terminal, with
 // status 0 and the bill printed, instead of waiting for ever.
 TEST_P(JobControl, AWaitWhoseShellHasGoneEndsAsWithoutATerminal) {
-  // The program's parent goes with the shell; the test takes it over to
-  // learn how it ended.
-  ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));
-  struct NoLongerSubreaper {
-    ~NoLongerSubreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
-  } noLonger;
-  char out[] = "/tmp/hotelbill-orphan-XXXXXX";
-  const int outFd = mkstemp(out);
-  ASSERT_GE(outFd, 0);
-  close(outFd);
-  struct RemoveOut {
-    const char* path;
-    ~RemoveOut() { std::remove(path); }
-  } removeOut{out};
-
-  type(shell_, "nohup " + kRun + " > " + out + " 2>&1 &\n");
+  const AdoptedRun adopted;
+  type(shell_, "nohup " + kRun + " > " + adopted.out() + " 2>&1 &\n");
   program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
   ASSERT_TRUE(waitForState(program_, 'T'));  // asked for the terminal
@@ -371,23 +375,14 @@ TEST_P(JobControl, AWaitWhoseShellHasGoneEndsAsWithoutATerminal) {
   shell_.pid = -1;
 
   int status = 0;
-  pid_t ended = 0;
-  for (int i = 0; i < 1000 && ended == 0; ++i) {
-    ended = waitpid(program_, &status, WNOHANG);
-    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (ended == 0) {
+  if (!adopted.waitForEnd(-1, status)) {
     kill(program_, SIGKILL);
     waitpid(program_, &status, 0);
     FAIL() << "still waiting for a terminal that no one can give it";
   }
-  ASSERT_EQ(program_, ended);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::ifstream written(out);
-  const std::string bill{std::istreambuf_iterator<char>(written), {}};
-  EXPECT_NE(std::string::npos,
-            bill.find("Gesamtkosten (mit Rev.) ...........: 3419.6"))
-      << bill;
+  EXPECT_NE(std::string::npos, adopted.written().find(kLastLine))
+      << adopted.written();
 }
 
 // Keeps one processor busy while it lives, so that a program at idle

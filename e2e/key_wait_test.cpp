@@ -33,6 +33,20 @@ PtyRun startWaitingForKey() {
   return run;
 }
 
+// Waits for the run to end and checks that the key ended the wait whole:
+// status 0, nothing of it echoed since the screen was `before` (what, is
+// `what`), nothing left for the next reader, the modes as they were.
+void expectTakenWhole(PtyRun& run, const std::string& before,
+                      const char* what = "nothing of the key is echoed") {
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_EQ(before, end.out) << what;
+  EXPECT_EQ("", pendingInput(run));
+  EXPECT_TRUE(modesRestored(run));
+  closePty(run);
+}
+
 TEST(KeyWait, DoesNotEndBeforeAKeyAndDoesNotEchoIt) {
   PtyRun run = startWaitingForKey();
   const std::string lastLine =
@@ -170,13 +184,7 @@ TEST(KeyWait, ADoubleEnterOrAKeyTypedAheadDoesNotEndTheWait) {
     ASSERT_TRUE(waitForKeyMode(run)) << "the wait ended early";
     const std::string before = run.screen;
     type(run, "x");
-    const Finished end = waitForEnd(run);
-    EXPECT_TRUE(end.exited);
-    EXPECT_EQ(0, end.exitStatus);
-    EXPECT_EQ(before, end.out) << "the x was echoed: the wait had ended";
-    EXPECT_EQ("", pendingInput(run));
-    EXPECT_TRUE(modesRestored(run));
-    closePty(run);
+    expectTakenWhole(run, before, "the x was echoed: the wait had ended");
   }
 }
 
@@ -209,13 +217,7 @@ TEST(KeyWait, TakesAKeySequenceThatArrivesInPieces) {
         if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
         type(run, key.pieces[i]);
       }
-      const Finished end = waitForEnd(run);
-      EXPECT_TRUE(end.exited);
-      EXPECT_EQ(0, end.exitStatus);
-      EXPECT_EQ(before, end.out) << "nothing of the key is echoed";
-      EXPECT_TRUE(modesRestored(run));
-      EXPECT_EQ("", pendingInput(run));
-      closePty(run);
+      expectTakenWhole(run, before);
     }
   }
 }
@@ -251,13 +253,7 @@ TEST(KeyWait, TakesAKeyWholeThroughASignalInsideIt) {
         ASSERT_TRUE(waitForKeyMode(run));
         type(run, "x");
       }
-      const Finished end = waitForEnd(run);
-      EXPECT_TRUE(end.exited);
-      EXPECT_EQ(0, end.exitStatus);
-      EXPECT_EQ(before, end.out) << "nothing of the key is echoed";
-      EXPECT_EQ("", pendingInput(run));
-      EXPECT_TRUE(modesRestored(run));
-      closePty(run);
+      expectTakenWhole(run, before);
     }
   }
 }
@@ -290,13 +286,7 @@ TEST(KeyWait, EndsAKeyAtTheEdgesOfWhatAKeyIs) {
     PtyRun run = startWaitingForKey();
     const std::string before = run.screen;
     c.press(run);
-    const Finished end = waitForEnd(run);
-    EXPECT_TRUE(end.exited);
-    EXPECT_EQ(0, end.exitStatus);
-    EXPECT_EQ(before, end.out) << "nothing of the key is echoed";
-    EXPECT_EQ("", pendingInput(run));
-    EXPECT_TRUE(modesRestored(run));
-    closePty(run);
+    expectTakenWhole(run, before);
   }
 }
 
