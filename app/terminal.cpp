@@ -238,12 +238,6 @@ bool signalled() {
 
 enum class WaitEnd { kKey, kNoMoreKeys, kSignal };
 
-// Milliseconds on a clock that no one sets, from an arbitrary start.
-long long monotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // An Enter this soon after the bill is the second press of the double
 // Enter that ended the last answer, not an answer to the bill: it does not
@@ -274,10 +268,10 @@ int restOfKey(unsigned char first) {
 // the key is left for whatever reads the terminal next. A signal that does
 // not end the process (a SIGCONT, a Ctrl-Z) does not cut the key short: it
 // is acted on once the key is whole.
-void takeRestOfKey(int tty, int most) {
-  long long last = monotonicMs();
+void takeRestOfKey(int tty, int most, const KeyWaitSystem& system) {
+  long long last = system.now();
   for (int taken = 0; taken < most && caught.ending == 0;) {
-    const long long left = kSequenceGapMs - (monotonicMs() - last);
+    const long long left = kSequenceGapMs - (system.now() - last);
     if (left <= 0) return;
     pollfd more{tty, POLLIN, 0};
     const int ready = poll(&more, 1, static_cast<int>(left));
@@ -286,19 +280,21 @@ void takeRestOfKey(int tty, int most) {
     if (ready <= 0) return;
     unsigned char bytes[16];
     const int room = std::min(most - taken, static_cast<int>(sizeof bytes));
-    const ssize_t got = read(tty, bytes, static_cast<std::size_t>(room));
+    const ssize_t got =
+        system.readTerminal(tty, bytes, static_cast<std::size_t>(room));
     // A read of what poll found ready does not wait, so no signal can
     // interrupt it.
     if (got < 0 && errno == EINTR) continue;  // GCOVR_EXCL_BR_LINE
     if (got <= 0) return;
     taken += static_cast<int>(got);
-    last = monotonicMs();
+    last = system.now();
   }
 }
 
 // Reads keys until one that ends the wait: any key but an Enter that comes
-// before enterFrom (a time of monotonicMs()).
-WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom) {
+// before enterFrom (a time of system.now()).
+WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom,
+                   const KeyWaitSystem& system) {
   for (;;) {
     // Blocked from the look at what was caught until ppoll lets the signals
     // in again, so none can arrive unnoticed in between.
@@ -319,14 +315,14 @@ WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom) {
     }
 
     unsigned char key;
-    const ssize_t got = read(tty, &key, 1);
+    const ssize_t got = system.readTerminal(tty, &key, 1);
     if (got == 1) {
-      takeRestOfKey(tty, restOfKey(key));
+      takeRestOfKey(tty, restOfKey(key), system);
       // A stop that came while the key was taken stops the wait as it
       // would anywhere else in it.
       if (signalled() && caught.continued == 0) return WaitEnd::kSignal;
       const bool enter = key == '\n' || key == '\r';
-      if (!enter || monotonicMs() >= enterFrom) return WaitEnd::kKey;
+      if (!enter || system.now() >= enterFrom) return WaitEnd::kKey;
       continue;
     }
     // End of file or an error: a hung-up terminal will never send a key.
@@ -373,7 +369,7 @@ struct KeyModeEnd {
 // What was typed before is dropped as key mode begins: a key typed ahead of
 // the bill is no answer to it.
 KeyModeEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w,
-                         long long enterFrom) {
+                         long long enterFrom, const KeyWaitSystem& system) {
   termios keyMode = saved;
   keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   // Ctrl-S and Ctrl-Q are keys like any other, not flow control: no key
@@ -389,13 +385,13 @@ KeyModeEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w,
   // the shell have taken it back since, this raises SIGTTOU, which is
   // recorded: the wait then stops like any job until it is brought back.
   // An orphaned job gets EIO instead: no key can come.
-  if (tcsetattr(tty, TCSAFLUSH, &keyMode) != 0) {
+  if (system.setModes(tty, TCSAFLUSH, &keyMode) != 0) {
     caught.keyModeTerminal = -1;
     return {errno == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys, true};
   }
-  const WaitEnd end = readOneKey(tty, w, enterFrom);
-  return {end, restoreModes(tty, saved, end == WaitEnd::kKey) !=
-                   Restore::kLeftToForeground};
+  const WaitEnd end = readOneKey(tty, w, enterFrom, system);
+  return {end, restoreModes(tty, saved, end == WaitEnd::kKey,
+                            system.setModes) != Restore::kLeftToForeground};
 }
 
 // Stops the process by the stop signal it was sent, and returns once it is
@@ -421,9 +417,9 @@ void stopUntilContinued(const SignalWatch& w) {
 // behind the shell's back. An orphaned group cannot be brought back, and
 // gets EIO. A terminal that is no longer the session's (its shell has
 // gone, the window stays open) has no foreground for any group.
-bool waitUntilForeground(int tty) {
+bool waitUntilForeground(int tty, const KeyWaitSystem& system) {
   for (;;) {
-    const pid_t foreground = tcgetpgrp(tty);
+    const pid_t foreground = system.foreground(tty);
     if (foreground < 0) return false;
     if (foreground == getpgrp()) return true;
     if (signalled()) return true;
@@ -433,8 +429,9 @@ bool waitUntilForeground(int tty) {
     sigset_t mask;
     sigprocmask(SIG_UNBLOCK, &ttou, &mask);
     termios now;
-    const int done =
-        tcgetattr(tty, &now) == 0 ? tcsetattr(tty, TCSANOW, &now) : -1;
+    const int done = system.getModes(tty, &now) == 0
+                         ? system.setModes(tty, TCSANOW, &now)
+                         : -1;
     const int error = errno;
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     sigaction(SIGTTOU, &before, nullptr);
@@ -444,7 +441,15 @@ bool waitUntilForeground(int tty) {
 
 }  // namespace
 
-int waitForKey() {
+long long monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int waitForKey() { return waitForKey(KeyWaitSystem{}); }
+
+int waitForKey(const KeyWaitSystem& system) {
   // The controlling terminal, not standard input, which may be a file.
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) {
@@ -454,7 +459,7 @@ int waitForKey() {
     return errno == ENXIO || errno == ENOENT ? 0 : errno;
   }
 
-  const long long enterFrom = monotonicMs() + kDoubleEnterMs;
+  const long long enterFrom = system.now() + kDoubleEnterMs;
   SignalWatch w;
   startWatch(w);
   // The modes to give the terminal back. Read anew each time the wait
@@ -466,14 +471,14 @@ int waitForKey() {
   bool restored = true;
   while (caught.ending == 0) {
     caught.continued = 0;
-    if (!waitUntilForeground(tty) || caught.ending != 0) break;
+    if (!waitUntilForeground(tty, system) || caught.ending != 0) break;
     if (caught.stop != 0) {
       stopUntilContinued(w);
       continue;
     }
     if (caught.continued != 0) continue;  // look at the foreground again
-    if (restored && tcgetattr(tty, &saved) != 0) break;
-    const KeyModeEnd end = waitInKeyMode(tty, saved, w, enterFrom);
+    if (restored && system.getModes(tty, &saved) != 0) break;
+    const KeyModeEnd end = waitInKeyMode(tty, saved, w, enterFrom, system);
     restored = end.restored;
     if (end.wait != WaitEnd::kSignal) break;
     if (caught.stop != 0 && caught.ending == 0) stopUntilContinued(w);

@@ -16,11 +16,32 @@ int waitForKey();
 
 #ifndef _WIN32
 
+#include <sys/types.h>
 #include <termios.h>
+#include <unistd.h>
 
-// Sets a terminal's modes, as tcsetattr() does: the key wait's seam for
-// its restore.
+#include <cstddef>
+
+// Sets a terminal's modes, as tcsetattr() does.
 using SetModes = int (*)(int tty, int when, const termios* modes);
+
+// Milliseconds on a clock that no one sets, from an arbitrary start.
+long long monotonicMs();
+
+// What the key wait asks of the system: of its terminal, and of the clock.
+// By default the system's own calls; a test puts in calls of its own that
+// do what real terminals and signals do only by chance (fail, or let a
+// signal in between two calls), and so reaches every way out of the wait.
+struct KeyWaitSystem {
+  pid_t (*foreground)(int tty) = tcgetpgrp;
+  int (*getModes)(int tty, termios* modes) = tcgetattr;
+  SetModes setModes = tcsetattr;
+  ssize_t (*readTerminal)(int tty, void* bytes, std::size_t size) = read;
+  long long (*now)() = monotonicMs;
+};
+
+// waitForKey(), asking the system through system.
+int waitForKey(const KeyWaitSystem& system);
 
 enum class Restore {
   kRestored,

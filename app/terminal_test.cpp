@@ -6,10 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+
+#include "app/coverage_dump.h"
 
 namespace {
 
@@ -78,6 +85,242 @@ TEST(RestoreModes, TriesAgainWhileASignalInterruptsIt) {
     EXPECT_EQ(c.restore == Restore::kRestored, sameModes(saved, now));
     close(master);
     close(slave);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The key wait in a child of the test's own, on a new pseudo-terminal that
+// is the child's controlling terminal, asking the system through fakes
+// that force what real signals and terminals do only by chance. The
+// child's process group has no shell, so a stop signal cannot stop it.
+struct Child {
+  pid_t pid = -1;
+  int master = -1;
+  int slave = -1;
+  termios before{};
+};
+
+Child startWaiting(const KeyWaitSystem& system) {
+  Child child;
+  if (openpty(&child.master, &child.slave, nullptr, nullptr, nullptr) != 0) {
+    return child;
+  }
+  tcgetattr(child.slave, &child.before);
+  child.pid = fork();
+  if (child.pid == 0) {
+    setsid();
+    ioctl(child.slave, TIOCSCTTY, 0);
+    close(child.master);
+    const int end = waitForKey(system);
+    dumpCoverage();  // _exit writes no counts of a coverage build
+    _exit(end);
+  }
+  return child;
+}
+
+bool inKeyMode(const Child& child) {
+  termios now;
+  return tcgetattr(child.slave, &now) == 0 &&
+         (now.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+// Waits up to 5 s for key mode; false if the child ended or never got there.
+bool waitForKeyMode(const Child& child) {
+  for (int i = 0; i < 1000; ++i) {
+    if (inKeyMode(child)) return true;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(child.pid), &info,
+               WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid != 0) {
+      return false;
+    }
+    usleep(5000);
+  }
+  return false;
+}
+
+// How the child ended: its exit status, or 128 and its signal; -1 when it
+// had to be killed after 5 s.
+int endOf(Child& child) {
+  int status = 0;
+  for (int i = 0; i < 1000; ++i) {
+    if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+      close(child.master);
+      close(child.slave);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    usleep(5000);
+  }
+  kill(child.pid, SIGKILL);
+  waitpid(child.pid, &status, 0);
+  close(child.master);
+  close(child.slave);
+  return -1;
+}
+
+// What the fakes do; set before the child is forked.
+struct Plan {
+  int failKeyMode = 0;       // errno the first key-mode change fails with
+  int signalsAtKeyMode[2] = {0, 0};  // raised before it fails
+  int signalAtRestore = 0;   // raised as the restore after a key first runs
+  bool otherForegroundFirst = false;  // the first look finds another group
+  int signalAtForeground = 0;         // raised at that first look
+  bool probeGetModesFails = false;    // the probe from behind cannot read
+  bool savedModesFail = false;        // reading the modes to save fails
+  int signalAfterEnter = 0;  // raised once an Enter is read
+  bool clockJumps = false;   // each look at the clock is 100 ms on
+};
+Plan plan;
+int keyModeCalls = 0;
+int restoreCalls = 0;
+int foregroundCalls = 0;
+
+bool isKeyMode(const termios* modes) {
+  return (modes->c_lflag & ICANON) == 0;
+}
+
+int fakeSetModes(int tty, int when, const termios* modes) {
+  if (isKeyMode(modes)) {
+    if (keyModeCalls++ == 0 && plan.failKeyMode != 0) {
+      for (const int signal : plan.signalsAtKeyMode) {
+        if (signal != 0) raise(signal);
+      }
+      errno = plan.failKeyMode;
+      return -1;
+    }
+  } else if (when != TCSANOW || restoreCalls > 0) {
+    // A restore after a key flushes what is left of it, unless a signal
+    // that ends the program came: that one does not wait for the output.
+    if (restoreCalls++ == 0 && plan.signalAtRestore != 0) {
+      raise(plan.signalAtRestore);
+      errno = EINTR;
+      return -1;
+    }
+    if (plan.signalAtRestore == SIGTERM && when != TCSANOW) abort();
+  }
+  return tcsetattr(tty, when, modes);
+}
+
+pid_t fakeForeground(int tty) {
+  if (foregroundCalls++ == 0 && plan.otherForegroundFirst) {
+    if (plan.signalAtForeground != 0) raise(plan.signalAtForeground);
+    return getpgrp() + 1;
+  }
+  return tcgetpgrp(tty);
+}
+
+int getModesCalls = 0;
+int fakeGetModes(int tty, termios* modes) {
+  const int call = getModesCalls++;
+  if (plan.probeGetModesFails && plan.otherForegroundFirst && call == 0) {
+    errno = EIO;
+    return -1;
+  }
+  if (plan.savedModesFail) {
+    errno = EIO;
+    return -1;
+  }
+  return tcgetattr(tty, modes);
+}
+
+ssize_t fakeRead(int tty, void* bytes, std::size_t size) {
+  const ssize_t got = read(tty, bytes, size);
+  if (got == 1 && *static_cast<char*>(bytes) == '\n' &&
+      plan.signalAfterEnter != 0) {
+    raise(plan.signalAfterEnter);
+  }
+  return got;
+}
+
+long long fakeNow() {
+  static long long jumped = 0;
+  return plan.clockJumps ? jumped += 100 : monotonicMs();
+}
+
+// Every way out of the wait that a race decides, forced: each ends as the
+// same event would end it when it came by chance, with the terminal as it
+// was before the wait.
+TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
+  const struct {
+    const char* name;
+    Plan plan;
+    const char* keys;  // typed once the wait is in key mode, if it gets there
+    int end;           // exit status, or 128 and the signal
+  } cases[] = {
+      {"key mode refused, the terminal gone", {EIO}, "", 0},
+      {"key mode interrupted by a stop (no shell to stop for)",
+       {EINTR, {SIGTSTP, 0}}, "x", 0},
+      {"a stop and an ending signal at once", {EINTR, {SIGTSTP, SIGTERM}}, "",
+       128 + SIGTERM},
+      {"an ending signal while the restore waits for the output",
+       {0, {0, 0}, SIGTERM}, "x", 128 + SIGTERM},
+      {"another group in front, with a stop that cannot stop",
+       {0, {0, 0}, 0, true, SIGTSTP}, "x", 0},
+      {"another group in front, the probe cannot read the modes",
+       {0, {0, 0}, 0, true, 0, true}, "", 0},
+      {"another group in front, gone by the probe",
+       {0, {0, 0}, 0, true}, "x", 0},
+      {"the modes to save cannot be read",
+       {0, {0, 0}, 0, false, 0, false, true}, "", 0},
+      {"a SIGCONT right after the second Enter of a double Enter",
+       {0, {0, 0}, 0, false, 0, false, false, SIGCONT}, "\n", 0},
+      {"the gap of a key's sequence over before its rest is looked for",
+       {0, {0, 0}, 0, false, 0, false, false, 0, true}, "\x1b", 0},
+  };
+  KeyWaitSystem fakes;
+  fakes.setModes = fakeSetModes;
+  fakes.foreground = fakeForeground;
+  fakes.getModes = fakeGetModes;
+  fakes.readTerminal = fakeRead;
+  fakes.now = fakeNow;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plan = c.plan;
+    Child child = startWaiting(fakes);
+    ASSERT_GT(child.pid, 0);
+    if (*c.keys != '\0') {
+      ASSERT_TRUE(waitForKeyMode(child));
+      (void)!write(child.master, c.keys, std::strlen(c.keys));
+      if (c.keys[0] == '\n') {
+        // The Enter does not end the wait; the wait takes up key mode
+        // again after the SIGCONT, and a key ends it. A key typed while
+        // the wait passes through its restore is dropped as key mode
+        // begins again, so it is typed again until the wait ends.
+        for (int tries = 0; tries < 10; ++tries) {
+          usleep(100000);
+          ASSERT_TRUE(waitForKeyMode(child));
+          (void)!write(child.master, "x", 1);
+          usleep(100000);
+          siginfo_t info{};
+          if (waitid(P_PID, static_cast<id_t>(child.pid), &info,
+                     WEXITED | WNOHANG | WNOWAIT) == 0 &&
+              info.si_pid != 0) {
+            break;
+          }
+        }
+      }
+    }
+    const termios before = child.before;
+    const int slave = child.slave;
+    termios now;
+    // The modes, read before endOf closes the terminal.
+    int end = -1;
+    for (int i = 0; i < 1000; ++i) {
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(child.pid), &info,
+                 WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid != 0) {
+        break;
+      }
+      usleep(5000);
+    }
+    ASSERT_EQ(0, tcgetattr(slave, &now));
+    end = endOf(child);
+    EXPECT_EQ(c.end, end);
+    EXPECT_TRUE(sameModes(before, now)) << "the terminal was left changed";
   }
 }
 
