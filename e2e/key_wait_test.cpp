@@ -435,9 +435,11 @@ TEST(KeyWait, SaysSoWhenTheTerminalCannotBeOpened) {
 // has a controlling terminal but no way to open it, which is no console,
 // so it does not wait.
 TEST(KeyWait, EndsAtOnceWithoutADevTty) {
-  if (geteuid() != 0 || windowsBuild() || emulatedBuild()) {
-    GTEST_SKIP() << "hiding /dev needs a mount namespace of root's, and a "
-                    "native program, which needs nothing of /dev to start";
+  if (geteuid() != 0 || windowsBuild() || emulatedBuild() ||
+      access("/usr/bin/unshare", X_OK) != 0 || access("/bin/mount", X_OK) != 0) {
+    GTEST_SKIP() << "hiding /dev needs unshare and mount, a mount namespace "
+                    "of root's, and a native program, which needs nothing of "
+                    "/dev to start";
   }
   std::vector<std::string> command = {
       "/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh",
