@@ -121,11 +121,12 @@ Caught caught{0, 0, 0, -1, {}};
 
 // Gives signal its default action, and the one it had to before if asked.
 // Safe in a handler.
-void setDefaultAction(int signal, struct sigaction* before = nullptr) {
+void setDefaultAction(int signal, struct sigaction* before = nullptr,
+                      decltype(KeyWaitSystem::setAction) setAction = sigaction) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
-  sigaction(signal, &byDefault, before);
+  setAction(signal, &byDefault, before);
 }
 
 // The set of SIGTTOU alone.
@@ -397,9 +398,9 @@ KeyModeEnd waitInKeyMode(int tty, const termios& saved, const SignalWatch& w,
 // Stops the process by the stop signal it was sent, and returns once it is
 // continued; at once when a SIGCONT has cancelled the stop meanwhile, or
 // when the process group is orphaned and so cannot be stopped.
-void stopUntilContinued(const SignalWatch& w) {
+void stopUntilContinued(const SignalWatch& w, const KeyWaitSystem& system) {
   const int signal = caught.stop;
-  setDefaultAction(signal);
+  setDefaultAction(signal, nullptr, system.setAction);
   if (caught.stop == signal) {
     caught.stop = 0;
     kill(getpid(), signal);
@@ -473,7 +474,7 @@ int waitForKey(const KeyWaitSystem& system) {
     caught.continued = 0;
     if (!waitUntilForeground(tty, system) || caught.ending != 0) break;
     if (caught.stop != 0) {
-      stopUntilContinued(w);
+      stopUntilContinued(w, system);
       continue;
     }
     if (caught.continued != 0) continue;  // look at the foreground again
@@ -481,7 +482,7 @@ int waitForKey(const KeyWaitSystem& system) {
     const KeyModeEnd end = waitInKeyMode(tty, saved, w, enterFrom, system);
     restored = end.restored;
     if (end.wait != WaitEnd::kSignal) break;
-    if (caught.stop != 0 && caught.ending == 0) stopUntilContinued(w);
+    if (caught.stop != 0 && caught.ending == 0) stopUntilContinued(w, system);
     // Stopped and continued, or continued: the shell may have changed the
     // terminal meanwhile, so start over from its modes as they are now.
   }

@@ -16,6 +16,7 @@ int waitForKey();
 
 #ifndef _WIN32
 
+#include <signal.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,6 +39,9 @@ struct KeyWaitSystem {
   SetModes setModes = tcsetattr;
   ssize_t (*readTerminal)(int tty, void* bytes, std::size_t size) = read;
   long long (*now)() = monotonicMs;
+  // How a stop signal gets its default action before the wait stops by it.
+  int (*setAction)(int signal, const struct sigaction* action,
+                   struct sigaction* before) = sigaction;
 };
 
 // waitForKey(), asking the system through system.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/types.h>
@@ -321,6 +322,73 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
     end = endOf(child);
     EXPECT_EQ(c.end, end);
     EXPECT_TRUE(sameModes(before, now)) << "the terminal was left changed";
+  }
+}
+
+// A stop that a SIGCONT cancels before the wait acts on it does not stop
+// the wait; one that nothing cancels does. The wait runs in a group of its
+// own under a session leader, so that a stop really stops it.
+bool cancelStop = false;
+int fakeSetAction(int signal, const struct sigaction* action,
+                  struct sigaction* before) {
+  if (cancelStop && signal == SIGTSTP && action->sa_handler == SIG_DFL) {
+    raise(SIGCONT);  // still caught: it cancels the stop
+  }
+  return sigaction(signal, action, before);
+}
+
+TEST(KeyWaitRaces, AStopCancelledBeforeItIsActedOnDoesNotStop) {
+  for (const bool cancelled : {true, false}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "not cancelled");
+    plan = {};
+    plan.failKeyMode = EINTR;
+    plan.signalsAtKeyMode[0] = SIGTSTP;
+    cancelStop = cancelled;
+    keyModeCalls = 0;
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+    termios before;
+    ASSERT_EQ(0, tcgetattr(slave, &before));
+    const pid_t leader = fork();
+    if (leader == 0) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      close(master);
+      signal(SIGTTOU, SIG_IGN);
+      const pid_t wait = fork();
+      if (wait == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(slave, getpgrp());
+        signal(SIGTTOU, SIG_DFL);
+        KeyWaitSystem fakes;
+        fakes.setModes = fakeSetModes;
+        fakes.setAction = fakeSetAction;
+        const int end = waitForKey(fakes);
+        dumpCoverage();
+        _exit(end);
+      }
+      setpgid(wait, wait);
+      int status = 0;
+      waitpid(wait, &status, WUNTRACED);
+      if (WIFSTOPPED(status)) {
+        kill(wait, SIGKILL);
+        waitpid(wait, &status, 0);
+        _exit(99);  // it stopped
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+    }
+    close(slave);
+    Child child{leader, master, -1, before};
+    if (cancelled) {
+      // Not stopped: it takes up key mode again, and a key ends it.
+      child.slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+      ASSERT_TRUE(waitForKeyMode(child));
+      (void)!write(master, "x", 1);
+      EXPECT_EQ(0, endOf(child));
+    } else {
+      EXPECT_EQ(99, endOf(child)) << "the stop did not stop the wait";
+    }
   }
 }
 
