@@ -173,6 +173,7 @@ struct Plan {
   bool savedModesFail = false;        // reading the modes to save fails
   int signalAfterEnter = 0;  // raised once an Enter is read
   bool clockJumps = false;   // each look at the clock is 100 ms on
+  bool endAfterEscape = false;  // SIGTERM, then SIGCONT, once ESC is read
 };
 Plan plan;
 int keyModeCalls = 0;
@@ -200,7 +201,7 @@ int fakeSetModes(int tty, int when, const termios* modes) {
       errno = EINTR;
       return -1;
     }
-    if (plan.signalAtRestore == SIGTERM && when != TCSANOW) abort();
+    if (plan.signalAtRestore != 0 && when != TCSANOW) abort();
   }
   return tcsetattr(tty, when, modes);
 }
@@ -233,6 +234,11 @@ ssize_t fakeRead(int tty, void* bytes, std::size_t size) {
       plan.signalAfterEnter != 0) {
     raise(plan.signalAfterEnter);
   }
+  if (got == 1 && *static_cast<char*>(bytes) == '\x1b' &&
+      plan.endAfterEscape) {
+    raise(SIGTERM);
+    raise(SIGCONT);
+  }
   return got;
 }
 
@@ -257,7 +263,7 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
       {"a stop and an ending signal at once", {EINTR, {SIGTSTP, SIGTERM}}, "",
        128 + SIGTERM},
       {"an ending signal while the restore waits for the output",
-       {0, {0, 0}, SIGTERM}, "x", 128 + SIGTERM},
+       {0, {0, 0}, SIGHUP}, "x", 128 + SIGHUP},
       {"another group in front, with a stop that cannot stop",
        {0, {0, 0}, 0, true, SIGTSTP}, "x", 0},
       {"another group in front, the probe cannot read the modes",
@@ -270,6 +276,10 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
        {0, {0, 0}, 0, false, 0, false, false, SIGCONT}, "\n", 0},
       {"the gap of a key's sequence over before its rest is looked for",
        {0, {0, 0}, 0, false, 0, false, false, 0, true}, "\x1b", 0},
+      // The key was begun: its rest goes with it, though a SIGCONT came too.
+      {"an ending signal and a SIGCONT inside a key",
+       {0, {0, 0}, 0, false, 0, false, false, 0, false, true}, "\x1b[A",
+       128 + SIGTERM},
   };
   KeyWaitSystem fakes;
   fakes.setModes = fakeSetModes;
@@ -319,6 +329,15 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
       usleep(5000);
     }
     ASSERT_EQ(0, tcgetattr(slave, &now));
+    // Nothing of a key is left for the next reader of the terminal.
+    termios drain = now;
+    cfmakeraw(&drain);
+    drain.c_cc[VMIN] = 0;
+    drain.c_cc[VTIME] = 0;
+    tcsetattr(slave, TCSANOW, &drain);
+    char left[16];
+    EXPECT_GE(0, read(slave, left, sizeof left)) << "a key's rest was left";
+    tcsetattr(slave, TCSANOW, &now);
     end = endOf(child);
     EXPECT_EQ(c.end, end);
     EXPECT_TRUE(sameModes(before, now)) << "the terminal was left changed";
