@@ -197,7 +197,8 @@ int fakeSetModes(int tty, int when, const termios* modes) {
     // A restore after a key flushes what is left of it, unless a signal
     // that ends the program came: that one does not wait for the output.
     if (restoreCalls++ == 0 && plan.signalAtRestore != 0) {
-      raise(plan.signalAtRestore);
+      raise(plan.signalAtRestore);  // caught by the wait: raise returns
+      // cppcheck-suppress unreachableCode ; the signal is caught
       errno = EINTR;
       return -1;
     }
@@ -236,7 +237,8 @@ ssize_t fakeRead(int tty, void* bytes, std::size_t size) {
   }
   if (got == 1 && *static_cast<char*>(bytes) == '\x1b' &&
       plan.endAfterEscape) {
-    raise(SIGTERM);
+    raise(SIGTERM);  // caught by the wait: raise returns
+    // cppcheck-suppress unreachableCode ; the signal is caught
     raise(SIGCONT);
   }
   return got;

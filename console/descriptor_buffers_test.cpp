@@ -272,7 +272,7 @@ TEST(OutputBuffer, DeliversEveryByteInOrderOrSaysWhyNot) {
   }
 }
 
-extern "C" void noteAlarm(int) {}
+extern "C" void noteAlarm(int /*signal*/) {}
 
 // Signals every 5 ms while it lives, through a handler that does not
 // restart what it interrupts: every wait of the buffers' is cut short.

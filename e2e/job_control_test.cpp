@@ -314,7 +314,7 @@ class AdoptedRun {
 
   // Waits up to 5 s for a child of the test other than shell to end, reaps
   // it and says how it ended; false when none did.
-  bool waitForEnd(pid_t shell, int& status) const {
+  static bool waitForEnd(pid_t shell, int& status) {
     for (int i = 0; i < 1000; ++i) {
       siginfo_t info{};
       if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
@@ -349,7 +349,7 @@ TEST_P(JobControl, AnOrphanedBackgroundWaitEndsWithoutTheTerminal) {
   ASSERT_TRUE(runInShell(shell_, "sh -c '(sleep 0.3; exec " + kRun + " > " +
                                      adopted.out() + " 2>&1) &'"));
   int status = 0;
-  if (!adopted.waitForEnd(shell_.pid, status)) {
+  if (!AdoptedRun::waitForEnd(shell_.pid, status)) {
     program_ = findInSession(shell_, programName());
     if (program_ > 0) kill(program_, SIGKILL);
     FAIL() << "an orphaned wait still waits";
@@ -375,7 +375,7 @@ TEST_P(JobControl, AWaitWhoseShellHasGoneEndsAsWithoutATerminal) {
   shell_.pid = -1;
 
   int status = 0;
-  if (!adopted.waitForEnd(-1, status)) {
+  if (!AdoptedRun::waitForEnd(-1, status)) {
     kill(program_, SIGKILL);
     waitpid(program_, &status, 0);
     FAIL() << "still waiting for a terminal that no one can give it";

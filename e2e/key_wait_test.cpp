@@ -444,7 +444,8 @@ TEST(KeyWait, EndsAtOnceWithoutADevTty) {
   std::vector<std::string> command = {
       "/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh",
       "-c", "mount -t tmpfs none /dev && exec \"$@\" < " + kAnswers, "sh"};
-  for (const std::string& word : programCommand()) command.push_back(word);
+  const std::vector<std::string> program = programCommand();
+  command.insert(command.end(), program.begin(), program.end());
   PtyRun run = startCommandOnPty(command);
   const Finished end = waitForEnd(run);
   EXPECT_FALSE(end.timedOut) << "it waited for a key it cannot read";
