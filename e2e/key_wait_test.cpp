@@ -443,7 +443,13 @@ TEST(KeyWait, EndsAtOnceWithoutADevTty) {
   }
   std::vector<std::string> command = {
       "/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh",
-      "-c", "mount -t tmpfs none /dev && exec \"$@\" < " + kAnswers, "sh"};
+      // A preloaded library that keeps its state in /dev/shm (libfaketime,
+      // under reprotest) would fail once /dev is hidden: none is preloaded
+      // into the program.
+      "-c",
+      "mount -t tmpfs none /dev && unset LD_PRELOAD && exec \"$@\" < " +
+          kAnswers,
+      "sh"};
   const std::vector<std::string> program = programCommand();
   command.insert(command.end(), program.begin(), program.end());
   PtyRun run = startCommandOnPty(command);
