@@ -128,16 +128,19 @@ bool inKeyMode(const Child& child) {
          (now.c_lflag & (ICANON | ECHO)) == 0;
 }
 
+// True once the child has ended; it is left to be reaped.
+bool ended(const Child& child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child.pid), &info,
+                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid != 0;
+}
+
 // Waits up to 5 s for key mode; false if the child ended or never got there.
 bool waitForKeyMode(const Child& child) {
   for (int i = 0; i < 1000; ++i) {
     if (inKeyMode(child)) return true;
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(child.pid), &info,
-               WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid != 0) {
-      return false;
-    }
+    if (ended(child)) return false;
     usleep(5000);
   }
   return false;
@@ -307,12 +310,7 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
           ASSERT_TRUE(waitForKeyMode(child));
           (void)!write(child.master, "x", 1);
           usleep(100000);
-          siginfo_t info{};
-          if (waitid(P_PID, static_cast<id_t>(child.pid), &info,
-                     WEXITED | WNOHANG | WNOWAIT) == 0 &&
-              info.si_pid != 0) {
-            break;
-          }
+          if (ended(child)) break;
         }
       }
     }
@@ -321,15 +319,7 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
     termios now;
     // The modes, read before endOf closes the terminal.
     int end = -1;
-    for (int i = 0; i < 1000; ++i) {
-      siginfo_t info{};
-      if (waitid(P_PID, static_cast<id_t>(child.pid), &info,
-                 WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          info.si_pid != 0) {
-        break;
-      }
-      usleep(5000);
-    }
+    for (int i = 0; i < 1000 && !ended(child); ++i) usleep(5000);
     ASSERT_EQ(0, tcgetattr(slave, &now));
     // Nothing of a key is left for the next reader of the terminal.
     termios drain = now;
