@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/terminal.h"
+#include "app/key_wait.h"
 #include "billing/cost_rules.h"
 #include "billing/stay_records.h"
 #include "console/bill_report.h"

@@ -9,8 +9,9 @@ bool standardInputIsTerminal();
 // echo, whatever standard input is redirected from: a key pressed after the
 // wait has begun. What was typed before it is dropped, and an Enter within
 // half a second of its start (the second press of a double Enter) does not
-// end it. Returns at once when the process has no console. The terminal's modes are restored on every way
-// out, including the terminating signals, which then end the process.
+// end it. Returns at once when the process has no console. The terminal's
+// modes are restored on every way out, including the terminating signals,
+// which then end the process.
 // Returns 0, or the errno of a console that is there but cannot be opened.
 int waitForKey();
 
@@ -22,6 +23,8 @@ int waitForKey();
 #include <unistd.h>
 
 #include <cstddef>
+
+#include "app/signal_watch.h"
 
 // Sets a terminal's modes, as tcsetattr() does.
 using SetModes = int (*)(int tty, int when, const termios* modes);
@@ -40,8 +43,7 @@ struct KeyWaitSystem {
   ssize_t (*readTerminal)(int tty, void* bytes, std::size_t size) = read;
   long long (*now)() = monotonicMs;
   // How a stop signal gets its default action before the wait stops by it.
-  int (*setAction)(int signal, const struct sigaction* action,
-                   struct sigaction* before) = sigaction;
+  SetAction setAction = sigaction;
 };
 
 // waitForKey(), asking the system through system.
@@ -57,12 +59,12 @@ enum class Restore {
 
 // Gives tty the saved modes back, with flushInput also dropping what is
 // still typed (the rest of a multi-byte key, say), unless another process
-// group has it in the foreground. Tried again for as long as a signal
-// interrupts it; once a signal that ends the process has come, without
-// waiting for output to drain. SIGTTOU is blocked meanwhile, so that a
-// restore the shell takes the terminal from under completes rather than
-// stopping the process half-way.
-Restore restoreModes(int tty, const termios& saved, bool flushInput,
-                     SetModes setModes = tcsetattr);
+// group has it in the foreground, and tells watch that the terminal has
+// left key mode. Tried again for as long as a signal interrupts it; once
+// the watch has an ending signal, without waiting for output to drain.
+// SIGTTOU is blocked meanwhile, so that a restore the shell takes the
+// terminal from under completes rather than stopping the process half-way.
+Restore restoreModes(SignalWatch& watch, int tty, const termios& saved,
+                     bool flushInput, SetModes setModes = tcsetattr);
 
 #endif

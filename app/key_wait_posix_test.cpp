@@ -1,7 +1,7 @@
 // The key wait's restore, through its seam, on a pseudo-terminal of the
 // test's own: a restore that a signal interrupts must be tried again until
 // the terminal has its modes back.
-#include "app/terminal.h"
+#include "app/key_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +77,9 @@ TEST(RestoreModes, TriesAgainWhileASignalInterruptsIt) {
     ASSERT_EQ(0, tcsetattr(slave, TCSANOW, &keyMode));
 
     setter = {c.interruptions, c.otherFailures, 0, -1};
-    EXPECT_EQ(c.restore,
-              restoreModes(slave, saved, c.flushInput, interruptedSetter));
+    SignalWatch quiet;  // no signal has come
+    EXPECT_EQ(c.restore, restoreModes(quiet, slave, saved, c.flushInput,
+                                      interruptedSetter));
     EXPECT_EQ(c.calls, setter.calls);
     EXPECT_EQ(c.flushInput ? TCSAFLUSH : TCSANOW, setter.firstWhen);
     termios now;
@@ -114,6 +115,9 @@ Child startWaiting(const KeyWaitSystem& system) {
   if (child.pid == 0) {
     setsid();
     ioctl(child.slave, TIOCSCTTY, 0);
+    // Standard input the terminal too, as at a person's terminal: a
+    // handler that took it for the terminal in key mode would change it.
+    dup2(child.slave, STDIN_FILENO);
     close(child.master);
     const int end = waitForKey(system);
     dumpCoverage();  // _exit writes no counts of a coverage build
@@ -271,6 +275,8 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
        {0, {0, 0}, SIGHUP}, "x", 128 + SIGHUP},
       {"another group in front, with a stop that cannot stop",
        {0, {0, 0}, 0, true, SIGTSTP}, "x", 0},
+      {"a core signal while another group is in front",
+       {0, {0, 0}, 0, true, SIGABRT}, "", 128 + SIGABRT},
       {"another group in front, the probe cannot read the modes",
        {0, {0, 0}, 0, true, 0, true}, "", 0},
       {"another group in front, gone by the probe",

@@ -1,0 +1,155 @@
+// The signal watch: the handlers, the one watch they record into, and the
+// stop a recorded stop signal asks for. What is blocked, and when:
+// - while a recording handler runs: every signal the wait handles;
+// - while the core signals' handler restores the terminal: SIGTTOU.
+// Nothing else here: no signal is blocked while the process may stop, so
+// `kill %1` on a stopped wait ends it as soon as it is continued.
+#include "app/signal_watch.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "app/coverage_dump.h"
+
+namespace {
+
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
+    SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// Those that dump core, which the handler that restores the terminal
+// itself catches.
+constexpr int kCoreSignals[] = {SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                SIGSEGV, SIGSYS, SIGTRAP};
+
+SignalWatch theWatch;
+
+bool isStopSignal(int signal) {
+  return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
+}
+
+extern "C" void recordSignal(int signal) {
+  if (signal == SIGCONT) {
+    theWatch.stop = 0;
+    theWatch.continued = 1;
+  } else if (isStopSignal(signal)) {
+    theWatch.stop = signal;
+  } else {
+    theWatch.ending = signal;
+  }
+}
+
+// Gives the terminal its modes back, then lets the signal end the process
+// by its default action: it is blocked while the handler runs, and raised
+// again, it comes as soon as the handler returns (a fault would come again
+// anyway).
+extern "C" void restoreAndEnd(int signal) {
+  const int tty = theWatch.keyModeTerminal;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  if (tty >= 0 && !heldByAnotherGroup(tty)) {
+    tcsetattr(tty, TCSANOW, &theWatch.modesToRestore);
+  }
+  dumpCoverage();
+  // The counts of a coverage build are written by now: these two run
+  // uncounted.
+  setDefaultAction(signal);  // GCOVR_EXCL_LINE
+  raise(signal);             // GCOVR_EXCL_LINE
+}
+
+void watch(SignalWatch& w, int signal, const struct sigaction& action) {
+  sigaction(signal, nullptr, &w.before[signal]);
+  // SIGCONT continues the process whatever its action; only its handler is
+  // ours.
+  if (w.before[signal].sa_handler == SIG_IGN && signal != SIGCONT) return;
+  sigaction(signal, &action, nullptr);
+  sigaddset(&w.watched, signal);
+  if (action.sa_handler == recordSignal) sigaddset(&w.recorded, signal);
+}
+
+// Calls use with every signal whose handler records it.
+template <typename Use>
+void forEachRecorded(Use use) {
+  for (int signal : kEndingSignals) use(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) use(signal);
+  for (int signal : kStopSignals) use(signal);
+  use(SIGCONT);
+}
+
+}  // namespace
+
+SignalWatch& startSignalWatch() {
+  SignalWatch& w = theWatch;
+  w.ending = w.stop = w.continued = 0;
+  sigemptyset(&w.watched);
+  sigemptyset(&w.recorded);
+  w.recording = {};
+  w.recording.sa_handler = recordSignal;
+  sigemptyset(&w.recording.sa_mask);
+  forEachRecorded([&w](int signal) { sigaddset(&w.recording.sa_mask, signal); });
+  forEachRecorded([&w](int signal) { watch(w, signal, w.recording); });
+
+  struct sigaction restoring {};
+  restoring.sa_handler = restoreAndEnd;
+  sigemptyset(&restoring.sa_mask);
+  sigaddset(&restoring.sa_mask, SIGTTOU);
+  for (int signal : kCoreSignals) watch(w, signal, restoring);
+  return w;
+}
+
+void endSignalWatch(const SignalWatch& watch) {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&watch.watched, signal) == 1) {
+      sigaction(signal, &watch.before[signal], nullptr);
+    }
+  }
+}
+
+bool signalled(const SignalWatch& watch) {
+  return watch.ending != 0 || watch.stop != 0 || watch.continued != 0;
+}
+
+void enterKeyMode(SignalWatch& watch, int tty, const termios& saved) {
+  watch.modesToRestore = saved;
+  std::atomic_signal_fence(std::memory_order_release);
+  watch.keyModeTerminal = tty;
+}
+
+void leaveKeyMode(SignalWatch& watch) { watch.keyModeTerminal = -1; }
+
+void stopUntilContinued(SignalWatch& watch, SetAction setAction) {
+  const int signal = watch.stop;
+  setDefaultAction(signal, nullptr, setAction);
+  if (watch.stop == signal) {
+    watch.stop = 0;
+    kill(getpid(), signal);
+  }
+  sigaction(signal, &watch.recording, nullptr);
+}
+
+void setDefaultAction(int signal, struct sigaction* before,
+                      SetAction setAction) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  setAction(signal, &byDefault, before);
+}
+
+sigset_t onlySigttou() {
+  sigset_t ttou{};
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  return ttou;
+}
+
+bool heldByAnotherGroup(int tty) {
+  const pid_t foreground = tcgetpgrp(tty);
+  return foreground >= 0 && foreground != getpgrp();
+}
