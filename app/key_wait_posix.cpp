@@ -53,12 +53,14 @@ int restOfKey(unsigned char first) {
   return 0;
 }
 
-// Takes up to most bytes for as long as they keep coming, so that none of
-// the key is left for whatever reads the terminal next. A signal that does
-// not end the process (a SIGCONT, a Ctrl-Z) does not cut the key short: it
-// is acted on once the key is whole.
-void takeRestOfKey(int tty, int most, const SignalWatch& w,
+// Takes the rest of the key that began with first, as many bytes as
+// restOfKey() allows, for as long as they keep coming, so that none of the
+// key is left for whatever reads the terminal next. A signal that does not
+// end the process (a SIGCONT, a Ctrl-Z) does not cut the key short: it is
+// acted on once the key is whole.
+void takeRestOfKey(int tty, unsigned char first, const SignalWatch& w,
                    const KeyWaitSystem& system) {
+  const int most = restOfKey(first);
   long long last = system.now();
   for (int taken = 0; taken < most && w.ending == 0;) {
     const long long left = kSequenceGapMs - (system.now() - last);
@@ -107,7 +109,7 @@ WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom,
     unsigned char key;
     const ssize_t got = system.readTerminal(tty, &key, 1);
     if (got == 1) {
-      takeRestOfKey(tty, restOfKey(key), w, system);
+      takeRestOfKey(tty, key, w, system);
       // A stop that came while the key was taken stops the wait as it
       // would anywhere else in it.
       if (signalled(w) && w.continued == 0) return WaitEnd::kSignal;

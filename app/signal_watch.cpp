@@ -64,7 +64,9 @@ extern "C" void restoreAndEnd(int signal) {
   raise(signal);             // GCOVR_EXCL_LINE
 }
 
-void watch(SignalWatch& w, int signal, const struct sigaction& action) {
+// Catches signal by action, unless the caller ignored it.
+void watch(int signal, const struct sigaction& action) {
+  SignalWatch& w = theWatch;
   sigaction(signal, nullptr, &w.before[signal]);
   // SIGCONT continues the process whatever its action; only its handler is
   // ours.
@@ -86,22 +88,23 @@ void forEachRecorded(Use use) {
 }  // namespace
 
 SignalWatch& startSignalWatch() {
-  SignalWatch& w = theWatch;
-  w.ending = w.stop = w.continued = 0;
-  sigemptyset(&w.watched);
-  sigemptyset(&w.recorded);
-  w.recording = {};
-  w.recording.sa_handler = recordSignal;
-  sigemptyset(&w.recording.sa_mask);
-  forEachRecorded([&w](int signal) { sigaddset(&w.recording.sa_mask, signal); });
-  forEachRecorded([&w](int signal) { watch(w, signal, w.recording); });
+  theWatch.ending = theWatch.stop = theWatch.continued = 0;
+  sigemptyset(&theWatch.watched);
+  sigemptyset(&theWatch.recorded);
+  theWatch.recording = {};
+  theWatch.recording.sa_handler = recordSignal;
+  sigemptyset(&theWatch.recording.sa_mask);
+  forEachRecorded([](int signal) {
+    sigaddset(&theWatch.recording.sa_mask, signal);
+  });
+  forEachRecorded([](int signal) { watch(signal, theWatch.recording); });
 
   struct sigaction restoring {};
   restoring.sa_handler = restoreAndEnd;
   sigemptyset(&restoring.sa_mask);
   sigaddset(&restoring.sa_mask, SIGTTOU);
-  for (int signal : kCoreSignals) watch(w, signal, restoring);
-  return w;
+  for (int signal : kCoreSignals) watch(signal, restoring);
+  return theWatch;
 }
 
 void endSignalWatch(const SignalWatch& watch) {

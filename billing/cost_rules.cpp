@@ -16,10 +16,7 @@ const Working kChildNightScale = 0.5;
 const Working kChildMealFactor = 3;
 const Working kChildMealScale = 0.25;
 
-const Working kTaxRatePercent = 16;
-
-// Flat amount added to every bill after tax, untaxed itself.
-constexpr double kSurcharge = 12.33;
+const Working kTaxRatePercent = kTaxPercent;
 
 Working working(double value) { return value; }
 Working working(std::int32_t count) { return count; }
@@ -46,7 +43,7 @@ double narrow(const Working& value) {
 // Net total with tax, not yet rounded to double.
 Working taxed(const Bill& bill) {
   const Working net = bill.netTotal;
-  return net * kTaxRatePercent * kPercent + net;
+  return net * kTaxRatePercent * kHundredth + net;
 }
 
 }  // namespace
@@ -103,7 +100,7 @@ double surchargedTotal(const Bill& bill) {
   return narrow(taxed(bill) + working(kSurcharge));
 }
 
-std::size_t firstUnprintableFigure(const Bill& bill) {
+std::size_t firstNonFiniteFigure(const Bill& bill) {
   const auto* const line = std::find_if(
       std::begin(kCostLines), std::end(kCostLines),
       [&bill](double Bill::*cost) { return !std::isfinite(bill.*cost); });

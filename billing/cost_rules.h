@@ -5,20 +5,26 @@
 // stored or handed on: a cost line when it is stored into the bill, the net
 // total once after all thirteen lines are summed, a derived total once when
 // it is returned. The working type and the rules' constants are the rules'
-// own (cost_rules.cpp): nothing that includes this header needs them.
+// own (cost_rules.cpp), but for the two that the program's help names.
 #pragma once
 
 #include "billing/stay_records.h"
+
+// The tax added to the net total, in per cent.
+inline constexpr int kTaxPercent = 16;
+
+// The flat amount added to every bill after tax, untaxed itself.
+inline constexpr double kSurcharge = 12.33;
 
 // Overwrites every field of bill with the costs of this stay.
 void computeBill(const Tariff& tariff, const Party& party, const Usage& usage,
                  Bill& bill);
 
-// Returns the net total with 16 % tax added.
+// Returns the net total with kTaxPercent tax added.
 double taxedTotal(const Bill& bill);
 
 // Returns the taxed total, evaluated afresh from the net total, plus the flat
-// surcharge of 12.33.
+// surcharge.
 double surchargedTotal(const Bill& bill);
 
 // The figures of a bill in the order they are printed: the thirteen cost
@@ -31,4 +37,4 @@ inline constexpr std::size_t kFigureCount = kCostLineCount + 3;
 
 // The first figure of the bill that is not finite, or kFigureCount when
 // every one is, so that the bill can be printed.
-std::size_t firstUnprintableFigure(const Bill& bill);
+std::size_t firstNonFiniteFigure(const Bill& bill);

@@ -174,12 +174,12 @@ TEST(CostRules, FindsTheFirstFigureThatIsNotFinite) {
   for (const auto& c : cases) {
     Bill bill;
     c.change(bill);
-    EXPECT_EQ(c.figure, firstUnprintableFigure(bill)) << c.name;
+    EXPECT_EQ(c.figure, firstNonFiniteFigure(bill)) << c.name;
   }
   for (std::size_t i = 0; i < kCostLineCount; ++i) {
     Bill bill;
     bill.*kCostLines[i] = kInfinity;
-    EXPECT_EQ(i, firstUnprintableFigure(bill)) << "cost line " << i + 1;
+    EXPECT_EQ(i, firstNonFiniteFigure(bill)) << "cost line " << i + 1;
   }
 }
 
@@ -207,7 +207,7 @@ TEST(CostRules, StoresALineBeyondADoubleAsAnInfinity) {
     const Bill bill = billOf(stay);
     EXPECT_SAME_DOUBLE(c.expected, bill.overnightAdults);
     if (!std::isfinite(c.expected)) {
-      EXPECT_EQ(0u, firstUnprintableFigure(bill));
+      EXPECT_EQ(0u, firstNonFiniteFigure(bill));
     }
   }
 }
@@ -304,7 +304,7 @@ TEST(CostRules, RoundsOnlyWhereAFigureIsStored) {
        },
        surchargedTotal, 0x1.130fdf3b645a2p+11,
        static_cast<double>(wide(static_cast<double>(
-                               wide(1886.35) * 16 * kPercent + wide(1886.35))) +
+                               wide(1886.35) * 16 * kHundredth + wide(1886.35))) +
                            wide(12.33))},
   };
   for (const RoundingCase& c : cases) {

@@ -20,5 +20,5 @@ using SoftExtended = boost::multiprecision::number<
 
 // The value of the format nearest to 0.01, built from its exact significand
 // 0xa3d70a3d70a3d70a x 2^-70, as the x87 reads the literal 0.01L.
-inline const SoftExtended kSoftPercent =
+inline const SoftExtended kSoftHundredth =
     ldexp(SoftExtended(std::uint64_t{0xa3d70a3d70a3d70a}), -70);

@@ -96,7 +96,7 @@ class Operands {
 };
 
 TEST(SoftExtended, ReadsTheHundredthAsTheX87Does) {
-  EXPECT_TRUE(sameValue(0.01L, kSoftPercent));
+  EXPECT_TRUE(sameValue(0.01L, kSoftHundredth));
 }
 
 TEST(SoftExtended, ConvertsTheEndsOfTheDoubleRangeExactly) {
@@ -181,7 +181,7 @@ TEST(SoftExtended, SumsAndTaxesAsTheX87Does) {
     const double net = static_cast<double>(sumX87);
     const long double taxedX87 = net * 16.0L * 0.01L + net;
     const SoftExtended taxedSoft =
-        SoftExtended(net) * SoftExtended(16) * kSoftPercent + SoftExtended(net);
+        SoftExtended(net) * SoftExtended(16) * kSoftHundredth + SoftExtended(net);
     ASSERT_TRUE(sameValue(taxedX87, taxedSoft)) << std::hexfloat << net;
     ASSERT_TRUE(sameValue(taxedX87 + 12.33,
                           taxedSoft + SoftExtended(12.33)))

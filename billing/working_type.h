@@ -25,7 +25,7 @@
 #include "billing/soft_extended.h"
 
 using Working = SoftExtended;
-inline const Working kPercent = kSoftPercent;
+inline const Working kHundredth = kSoftHundredth;
 
 #else
 
@@ -39,7 +39,7 @@ static_assert(std::numeric_limits<long double>::is_iec559 &&
               "the x87 format must round to nearest as IEC 559 says");
 
 using Working = long double;
-inline constexpr Working kPercent = 0.01L;  // the nearest value to 0.01
+inline constexpr Working kHundredth = 0.01L;  // the nearest value to 0.01
 
 #endif
 

@@ -5,6 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// What a descriptor is to be ready for.
+enum class Transfer { kRead, kWrite };
+
+}  // namespace
+
 #ifdef _WIN32
 
 #include <io.h>
@@ -24,7 +31,7 @@ namespace {
 
 // Windows descriptors always block: none is ever waited on, and a read of
 // nothing is always the end.
-bool waitedUntilReady(int, int, bool) { return false; }
+bool waitedUntilReady(int, Transfer) { return false; }
 bool waitedForTyping(int) { return false; }
 
 }  // namespace
@@ -49,17 +56,17 @@ long writeDescriptor(int descriptor, const char* bytes, std::size_t size) {
 
 namespace {
 
-// After a transfer failed with error: when that only says a non-blocking
-// descriptor is not ready, waits until it can be read (or written) and
-// returns true. False when the failure is real, or poll itself fails (errno
-// then says why). A hang-up or an error also ends the wait: the next
-// transfer reports it.
-bool waitedUntilReady(int descriptor, int error, bool forWriting) {
+// After a transfer failed, errno saying why: when that only says a
+// non-blocking descriptor is not ready, waits until it is ready for the
+// transfer and returns true. False when the failure is real, or poll
+// itself fails (errno then says why). A hang-up or an error also ends the
+// wait: the next transfer reports it.
+bool waitedUntilReady(int descriptor, Transfer transfer) {
   // EWOULDBLOCK may be another number than EAGAIN; on Linux it is the same,
   // and its test is never reached.
-  if (error != EAGAIN && error != EWOULDBLOCK) return false;  // GCOVR_EXCL_BR_LINE
-  pollfd ready{descriptor, static_cast<short>(forWriting ? POLLOUT : POLLIN),
-               0};
+  if (errno != EAGAIN && errno != EWOULDBLOCK) return false;  // GCOVR_EXCL_BR_LINE
+  const short events = transfer == Transfer::kWrite ? POLLOUT : POLLIN;
+  pollfd ready{descriptor, events, 0};
   for (;;) {
     if (poll(&ready, 1, -1) >= 0) return true;
     // poll fails otherwise only for a bad argument, which this is not.
@@ -105,7 +112,7 @@ std::string_view InputBuffer::unread() {
       end_ = bytes_ + got;
     } else if (got == 0) {
       ended_ = !waitedForTyping(descriptor_);
-    } else if (errno == EINTR || waitedUntilReady(descriptor_, errno, false)) {
+    } else if (errno == EINTR || waitedUntilReady(descriptor_, Transfer::kRead)) {
       // try again
     } else {
       error_ = errno;
@@ -149,7 +156,7 @@ bool OutputBuffer::flush() {
     if (wrote > 0) {
       next += wrote;
     } else if (wrote < 0 && (errno == EINTR ||  // GCOVR_EXCL_BR_LINE
-                             waitedUntilReady(descriptor_, errno, true))) {
+                             waitedUntilReady(descriptor_, Transfer::kWrite))) {
       // try again
     } else {
       error_ = wrote < 0 ? errno : EIO;  // GCOVR_EXCL_BR_LINE

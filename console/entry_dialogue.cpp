@@ -1,60 +1,20 @@
 #include "console/entry_dialogue.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <string_view>
 #include <type_traits>
 
 #include "console/answer_reader.h"
 #include "console/lines.h"
+#include "console/messages.h"
 
 namespace {
 
 constexpr char kTitle[] = "HOTELKOSTENBERECHNUNG SOLMARINELLA: ";
 
-// Why an answer is refused, naming what is wrong with what was typed. At a
-// terminal each stands on a line of its own after a complaint's first
-// line, with kAskAgain: no more than 80 columns together.
-constexpr char kTooLong[] = "zu lang, erlaubt sind hoechstens 1000 Bytes";
-constexpr char kPriceOutOfRange[] = "Betrag zu gross, erlaubt bis etwa 1.8e308";
-constexpr char kCountOutOfRange[] =
-    "Zahl ausserhalb von -2147483648 bis 2147483647";
-
-struct MisfitText {
-  Misfit misfit;
-  // cppcheck-suppress unusedStructMember ; read through find_if's result
-  const char* price;
-  // cppcheck-suppress unusedStructMember ; read through find_if's result
-  const char* count;
-};
-
-constexpr MisfitText kMisfitTexts[] = {
-    {Misfit::kComma, "Komma statt Dezimalpunkt, erwartet: Preis wie 12.50",
-     "Komma nicht erlaubt, erwartet: ganze Zahl wie 3"},
-    {Misfit::kPoint, "Dezimalpunkt nicht erlaubt, erwartet: Preis wie 12.50",
-     "Dezimalpunkt nicht erlaubt, erwartet: ganze Zahl wie 3"},
-    {Misfit::kLetter, "Buchstaben nicht erlaubt, erwartet: Preis wie 12.50",
-     "Buchstaben nicht erlaubt, erwartet: ganze Zahl wie 3"},
-    {Misfit::kControl, "Steuerzeichen nicht erlaubt, erwartet: Preis wie 12.50",
-     "Steuerzeichen nicht erlaubt, erwartet: ganze Zahl wie 3"},
-    {Misfit::kOther, "Sonderzeichen nicht erlaubt, erwartet: Preis wie 12.50",
-     "Sonderzeichen nicht erlaubt, erwartet: ganze Zahl wie 3"},
-    {Misfit::kOrder, "keine gueltige Zahl, erwartet: Preis wie 12.50",
-     "keine gueltige Zahl, erwartet: ganze Zahl wie 3"},
-};
-
-constexpr char kProgram[] = "hotelbill: ";
-constexpr char kInvalid[] = ": ungueltige Eingabe ";
-constexpr char kAskAgain[] = " - bitte erneut eingeben";
-
 struct Dialogue {
-  InputBuffer& in;
-  OutputBuffer& out;
-  OutputBuffer& err;
-  bool atTerminal;
-  Cursor& cursor;
+  DialogueContext& c;
   int answered = 0;
   // At a terminal: the input stands at the start of a line, with nothing
   // read from it yet.
@@ -70,61 +30,62 @@ auto parse(std::string_view word) {
   }
 }
 
+// Reads the answer to the prompt just written, and keeps the cursor. Where
+// the answer stood on its line matters only at a terminal: read from the
+// line that an earlier answer came from, it had no echo to end this
+// prompt's line.
+Word readAnswer(Dialogue& d) {
+  const Word word =
+      readWord(d.c.in, d.c.atTerminal ? LineEnds::kNotice : LineEnds::kIgnore,
+               d.lineStart);
+  if (word.end == WordEnd::kEmptyLine) {
+    // As a shell does: the echoed Enter began a new line, which gets the
+    // prompt again.
+    d.c.cursor = Cursor::kLineStart;
+    d.lineStart = true;
+    return word;
+  }
+  const bool sameLine = d.c.cursor != Cursor::kLineStart && !word.afterLineEnd;
+  d.c.cursor = !d.c.atTerminal || sameLine ? Cursor::kAfterPrompt
+                                           : Cursor::kBelowAnswer;
+  d.lineStart = false;
+  return word;
+}
+
 // What is wrong with a word that was read but not stored.
 template <typename Field>
-std::string_view complaint(const Word& word, AnswerError error) {
+RefusedAnswer refusalOf(std::string_view prompt, const Word& word,
+                        AnswerError error) {
   constexpr bool kPrice = std::is_same_v<Field, double>;
+  RefusedAnswer refused{labelOf(prompt), word.text(),
+                        kPrice ? AnswerKind::kPrice : AnswerKind::kCount,
+                        Refusal::kMalformed, Misfit::kOrder};
   // A word cut at the limit is no longer than an answer may be, so the
   // length is told by how the word ended, not by its parse.
-  if (word.end == WordEnd::kTooLong) return kTooLong;
-  if (error == AnswerError::kOutOfRange) {
-    return kPrice ? kPriceOutOfRange : kCountOutOfRange;
-  }
-  const Misfit misfit =
-      kPrice ? misfitOfPrice(word.text()) : misfitOfCount(word.text());
-  const MisfitText* const text = std::find_if(
-      std::begin(kMisfitTexts), std::end(kMisfitTexts),
-      [misfit](const MisfitText& t) { return t.misfit == misfit; });
-  return kPrice ? text->price : text->count;
-}
-
-// Says on err why the answer in word is refused. Redirected, on one line
-// that names the program, for scripts. At a terminal, where no prompt,
-// answer and reason would fit on one line, on two: the prompt's label and
-// as much of the answer as fits, then the reason, asking for the answer
-// again.
-template <typename Field>
-void complain(Dialogue& d, std::string_view prompt, const Word& word,
-              AnswerError error) {
-  const std::string_view label = labelOf(prompt);
-  const std::string_view reason = complaint<Field>(word, error);
-  if (!d.atTerminal) {
-    d.err << kProgram << label << kInvalid << quoteAnswer(word.text()).text()
-          << ": " << reason;
+  if (word.end == WordEnd::kTooLong) {
+    refused.refusal = Refusal::kTooLong;
+  } else if (error == AnswerError::kOutOfRange) {
+    refused.refusal = Refusal::kOutOfRange;
   } else {
-    // The first line ends in the answer's closing quote and a colon.
-    const std::size_t before = label.size() + std::string_view(kInvalid).size();
-    d.err << label << kInvalid
-          << quoteAnswer(word.text(), kTerminalColumns - before - 1).text()
-          << ":\n"
-          << reason << kAskAgain;
+    refused.misfit =
+        kPrice ? misfitOfPrice(word.text()) : misfitOfCount(word.text());
   }
-  endLine(d.err);
+  return refused;
 }
 
-// Says on err that the input ended before the answer to prompt.
-void sayEnded(Dialogue& d, std::string_view prompt) {
-  const std::string_view label = labelOf(prompt);
-  constexpr std::string_view kEnded = ": Eingabe vorzeitig beendet";
-  // "(N von 25 Antworten gelesen)", N of at most two digits.
-  const std::size_t countColumns = d.answered < 10 ? 28 : 29;
-  d.err << kProgram << label << kEnded
-        << messageBreak(std::string_view(kProgram).size() + label.size() +
-                            kEnded.size(),
-                        countColumns, d.atTerminal)
-        << '(' << d.answered << " von " << kAnswerCount
-        << " Antworten gelesen)";
-  endLine(d.err);
+// Says why the answer in word is refused. At a terminal the rest of its
+// line goes with it, and true says to ask again: the operator types the
+// next answer on a line of its own. Redirected, the dialogue ends.
+template <typename Field>
+bool refuse(Dialogue& d, std::string_view prompt, const Word& word,
+            AnswerError error) {
+  endOpenLine(d.c);
+  writeRefusal(d.c.err, refusalOf<Field>(prompt, word, error), d.c.atTerminal);
+  if (!d.c.atTerminal) return false;
+  discardRestOfLine(d.c.in);
+  d.c.cursor = Cursor::kLineStart;
+  d.lineStart = true;
+  return true;
 }
 
 // Writes the prompt and stores the answer into field; kComplete once it
@@ -132,34 +93,19 @@ void sayEnded(Dialogue& d, std::string_view prompt) {
 template <typename Field>
 DialogueEnd ask(Dialogue& d, std::string_view prompt, Field& field) {
   for (;;) {
-    d.out << prompt;
+    d.c.out << prompt;
     // The prompt must be visible while the program waits.
-    if (!d.out.flush()) return DialogueEnd::kOutputFailed;
+    if (!d.c.out.flush()) return DialogueEnd::kOutputFailed;
 
-    // Where the answer stood on its line matters only at a terminal: read
-    // from the line that an earlier answer came from, it had no echo to end
-    // this prompt's line.
-    const Word word =
-        readWord(d.in, d.atTerminal ? LineEnds::kNotice : LineEnds::kIgnore,
-                 d.lineStart);
-    if (word.end == WordEnd::kEmptyLine) {
-      // As a shell does: the echoed Enter began a new line, which gets
-      // the prompt again.
-      d.cursor = Cursor::kLineStart;
-      d.lineStart = true;
-      continue;
-    }
-    const bool sameLine = d.cursor != Cursor::kLineStart && !word.afterLineEnd;
-    d.cursor = !d.atTerminal || sameLine ? Cursor::kAfterPrompt
-                                         : Cursor::kBelowAnswer;
-    d.lineStart = false;
+    const Word word = readAnswer(d);
+    if (word.end == WordEnd::kEmptyLine) continue;
     if (word.end == WordEnd::kReadFailed) {
-      endLine(d.out);
+      endLine(d.c.out);
       return DialogueEnd::kReadFailed;
     }
     if (word.end == WordEnd::kNoWord) {
-      endLine(d.out);
-      sayEnded(d, prompt);
+      endLine(d.c.out);
+      writeEnded(d.c.err, labelOf(prompt), d.answered, d.c.atTerminal);
       return DialogueEnd::kInputFailed;
     }
     const auto answer = parse<Field>(word.text());
@@ -168,15 +114,9 @@ DialogueEnd ask(Dialogue& d, std::string_view prompt, Field& field) {
       ++d.answered;
       return DialogueEnd::kComplete;
     }
-
-    if (d.cursor == Cursor::kAfterPrompt) endLine(d.out);
-    complain<Field>(d, prompt, word, answer.error);
-    if (!d.atTerminal) return DialogueEnd::kInputFailed;
-    // The rest of the line goes with the bad answer; the operator types the
-    // next answer on a line of its own.
-    discardRestOfLine(d.in);
-    d.cursor = Cursor::kLineStart;
-    d.lineStart = true;
+    if (!refuse<Field>(d, prompt, word, answer.error)) {
+      return DialogueEnd::kInputFailed;
+    }
   }
 }
 
@@ -199,15 +139,17 @@ DialogueEnd askAll(Dialogue& d, const Question<Field> (&questions)[N]) {
 // cursor as the last answer left it: the next prompt follows at once. It
 // goes into the buffer that the last prompt emptied, so a failed write
 // shows at the next flush: the next prompt's, or the bill's.
-void separate(Dialogue& d) { writeLine(d.out, separatorLine); }
+void separate(Dialogue& d) { writeLine(d.c.out, separatorLine); }
 
 }  // namespace
 
-DialogueEnd runEntryDialogue(InputBuffer& in, OutputBuffer& out,
-                             OutputBuffer& err, bool atTerminal,
-                             Cursor& cursor, Tariff& tariff, Party& party,
-                             Usage& usage) {
-  Dialogue d{in, out, err, atTerminal, cursor};
+void endOpenLine(DialogueContext& context) {
+  if (context.cursor == Cursor::kAfterPrompt) endLine(context.out);
+}
+
+DialogueEnd runEntryDialogue(DialogueContext& context, Tariff& tariff,
+                             Party& party, Usage& usage) {
+  Dialogue d{context};
 
   const Question<double> prices[] = {
       {"Preis pro Uebernachtung ..........: ", tariff.overnight},
@@ -241,7 +183,7 @@ DialogueEnd runEntryDialogue(InputBuffer& in, OutputBuffer& out,
       {"Anzahl Tage Sonnenschirm .........: ", usage.parasolDays},
   };
 
-  if (!writeLine(d.out, kTitle)) return DialogueEnd::kOutputFailed;
+  if (!writeLine(d.c.out, kTitle)) return DialogueEnd::kOutputFailed;
   if (const DialogueEnd end = askAll(d, prices); end != DialogueEnd::kComplete) {
     return end;
   }

@@ -31,11 +31,22 @@ enum class Cursor {
   kAfterPrompt,
 };
 
-// Fills tariff, party and usage from in, writing the prompts to out and what
-// is wrong with an answer to err. At a terminal an invalid answer is asked
-// for again; otherwise the first invalid or missing answer ends the
-// dialogue. cursor says where the cursor stands, before and after.
-DialogueEnd runEntryDialogue(InputBuffer& in, OutputBuffer& out,
-                             OutputBuffer& err, bool atTerminal,
-                             Cursor& cursor, Tariff& tariff, Party& party,
-                             Usage& usage);
+// What the dialogue talks through, and where it leaves the cursor.
+struct DialogueContext {
+  InputBuffer& in;
+  OutputBuffer& out;   // the prompts
+  OutputBuffer& err;   // what is wrong with an answer
+  bool atTerminal;     // whether a person types the answers
+  Cursor cursor = Cursor::kLineStart;
+};
+
+// Fills tariff, party and usage from the context's input, writing the
+// prompts to its output and what is wrong with an answer to its error
+// output. At a terminal an invalid answer is asked for again; otherwise
+// the first invalid or missing answer ends the dialogue.
+DialogueEnd runEntryDialogue(DialogueContext& context, Tariff& tariff,
+                             Party& party, Usage& usage);
+
+// Ends the line that the last prompt left open, if it did: whatever is
+// written after the dialogue starts a line of its own.
+void endOpenLine(DialogueContext& context);

@@ -65,9 +65,9 @@ Conversation converse(const std::string& input, bool atTerminal = false) {
   MemoryOutput out;
   MemoryOutput err;
   Conversation run{};
-  run.cursor = Cursor::kLineStart;
-  run.end = runEntryDialogue(in, out.buffer, err.buffer, atTerminal,
-                             run.cursor, run.tariff, run.party, run.usage);
+  DialogueContext context{in, out.buffer, err.buffer, atTerminal};
+  run.end = runEntryDialogue(context, run.tariff, run.party, run.usage);
+  run.cursor = context.cursor;
   run.out = out.written();
   run.err = err.written();
   return run;
@@ -370,13 +370,12 @@ TEST(EntryDialogue, EndsWhenTheInputFailsInTheMiddleOfAnAnswer) {
     in.memory.failAfter = 7;  // "80 12 1", then the read fails
     MemoryOutput out;
     MemoryOutput err;
-    Cursor cursor = Cursor::kLineStart;
+    DialogueContext context{in.buffer, out.buffer, err.buffer, atTerminal};
     Tariff tariff;
     Party party;
     Usage usage;
     EXPECT_EQ(DialogueEnd::kReadFailed,
-              runEntryDialogue(in.buffer, out.buffer, err.buffer, atTerminal,
-                               cursor, tariff, party, usage));
+              runEntryDialogue(context, tariff, party, usage));
     EXPECT_EQ(80, tariff.overnight);
     EXPECT_EQ(12, tariff.breakfast);
     EXPECT_EQ(0, tariff.lunch) << "not the 1 read before the failure";
@@ -437,9 +436,10 @@ struct Stay {
 // The dialogue, redirected, over buffers the test has set up.
 DialogueEnd talk(InputBuffer& in, OutputBuffer& out, Stay& stay) {
   MemoryOutput err;
-  const DialogueEnd end = runEntryDialogue(in, out, err.buffer, false,
-                                           stay.cursor, stay.tariff,
-                                           stay.party, stay.usage);
+  DialogueContext context{in, out, err.buffer, false};
+  const DialogueEnd end =
+      runEntryDialogue(context, stay.tariff, stay.party, stay.usage);
+  stay.cursor = context.cursor;
   EXPECT_EQ("", err.written()) << "the program says why";
   return end;
 }
@@ -554,10 +554,9 @@ TEST(EntryDialogue, StopsWhenAPromptCannotBeWritten) {
   Tariff tariff;
   Party party;
   Usage usage;
-  Cursor cursor = Cursor::kLineStart;
+  DialogueContext context{in, out, err.buffer, false};
   EXPECT_EQ(DialogueEnd::kOutputFailed,
-            runEntryDialogue(in, out, err.buffer, false, cursor, tariff, party,
-                             usage));
+            runEntryDialogue(context, tariff, party, usage));
   EXPECT_EQ(kWorkedAnswers, in.unread()) << "no answer was read";
 }
 

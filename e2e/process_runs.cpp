@@ -255,11 +255,16 @@ pid_t spawnDetached(const std::vector<std::string>& command,
 // Reads the program's standard output and error until both end or the
 // deadline passes, then collects its status. A slow reader takes 256 bytes
 // at a time, with a pause after each. The caller closes out and err.
-void collect(pid_t pid, int out, int err, Clock::time_point deadline,
+struct OutputEnds {
+  int out;
+  int err;
+};
+
+void collect(pid_t pid, OutputEnds ends, Clock::time_point deadline,
              Finished& finished, bool slow = false) {
-  pollfd streams[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  pollfd streams[2] = {{ends.out, POLLIN, 0}, {ends.err, POLLIN, 0}};
   std::string* texts[2] = {&finished.out, &finished.err};
-  int open = (out >= 0 ? 1 : 0) + (err >= 0 ? 1 : 0);
+  int open = (ends.out >= 0 ? 1 : 0) + (ends.err >= 0 ? 1 : 0);
   while (open > 0) {
     const int ready = poll(streams, 2, millisLeft(deadline));
     if (ready == 0) break;
@@ -344,7 +349,7 @@ Finished runDetached(const RunStart& start) {
   out.write.reset();
   err.write.reset();
   if (pid < 0) return finished;
-  collect(pid, out.read.get(), err.read.get(), Clock::now() + kRunLimit,
+  collect(pid, {out.read.get(), err.read.get()}, Clock::now() + kRunLimit,
           finished, filled > 0);
   finished.out.erase(0, filled);
   if (start.output == Output::kLimitedFile) {
@@ -439,7 +444,7 @@ Finished finishPiped(PipedRun& run) {
   finished.out = run.written;
   close(run.input);
   run.input = -1;
-  collect(run.pid, run.out, run.err, Clock::now() + kRunLimit, finished);
+  collect(run.pid, {run.out, run.err}, Clock::now() + kRunLimit, finished);
   run.pid = -1;  // reaped
   endPiped(run);
   run.written.clear();

@@ -1,4 +1,4 @@
-#include "console/reasons.h"
+#include "console/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,267 @@
+#include "console/messages.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+
+#include "billing/cost_rules.h"
+#include "console/entry_dialogue.h"
+#include "console/lines.h"
+
+namespace {
+
+constexpr std::string_view kProgram = "hotelbill: ";
+
+constexpr std::int32_t kLeastCount = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMostCount = std::numeric_limits<std::int32_t>::max();
+// The largest price, as the help and a refusal round it.
+constexpr char kMostPrice[] = "1.8e308";
+
+struct Reason {
+  int error;
+  // cppcheck-suppress unusedStructMember ; read through find_if's result
+  const char* text;
+};
+
+// What a read of standard input, a write of standard output or error, and
+// the open of the terminal can fail with, on Linux and on Windows. Our own
+// German for what POSIX calls each error.
+constexpr Reason kReasons[] = {
+    {EPERM, "Vorgang nicht erlaubt"},
+    {ENOENT, "Datei oder Verzeichnis nicht vorhanden"},
+    {EINTR, "Aufruf durch ein Signal unterbrochen"},
+    {EIO, "Ein- oder Ausgabefehler"},
+    {ENXIO, "Geraet oder Adresse nicht vorhanden"},
+    {EBADF, "Ungueltiger Dateideskriptor"},
+    {EAGAIN, "Ressource zur Zeit nicht verfuegbar"},
+    {ENOMEM, "Nicht genug Speicher"},
+    {EACCES, "Zugriff verweigert"},
+    {EBUSY, "Geraet oder Ressource belegt"},
+    {ENODEV, "Geraet nicht vorhanden"},
+    {ENOTDIR, "Kein Verzeichnis"},
+    {EISDIR, "Ist ein Verzeichnis"},
+    {EINVAL, "Ungueltiges Argument"},
+    {ENFILE, "Zu viele offene Dateien im System"},
+    {EMFILE, "Zu viele offene Dateien"},
+    {EFBIG, "Datei zu gross"},
+    {ENOSPC, "Kein Platz mehr auf dem Geraet"},
+    {EROFS, "Dateisystem nur zum Lesen"},
+    {EPIPE, "Pipe ohne Leser"},
+    {ENAMETOOLONG, "Dateiname zu lang"},
+#ifdef ELOOP
+    {ELOOP, "Zu viele Ebenen symbolischer Verweise"},
+#endif
+#ifdef ETXTBSY
+    {ETXTBSY, "Programmdatei in Benutzung"},
+#endif
+#ifdef EOVERFLOW
+    {EOVERFLOW, "Wert zu gross fuer den Datentyp"},
+#endif
+#ifdef ENOBUFS
+    {ENOBUFS, "Kein Pufferplatz verfuegbar"},
+#endif
+#ifdef ECONNRESET
+    {ECONNRESET, "Verbindung von der Gegenseite zurueckgesetzt"},
+#endif
+#ifdef ENOTCONN
+    {ENOTCONN, "Socket nicht verbunden"},
+#endif
+#ifdef ETIMEDOUT
+    {ETIMEDOUT, "Zeitueberschreitung der Verbindung"},
+#endif
+#ifdef EDESTADDRREQ
+    {EDESTADDRREQ, "Zieladresse fehlt"},
+#endif
+#ifdef EDQUOT
+    {EDQUOT, "Speicherkontingent ueberschritten"},
+#endif
+#ifdef ESTALE
+    {ESTALE, "Veralteter Verweis auf eine Datei"},
+#endif
+};
+
+
+void writeCountRange(OutputBuffer& out) {
+  out << static_cast<int>(kLeastCount) << " bis "
+      << static_cast<int>(kMostCount);
+}
+
+}  // namespace
+
+void writeHelp(OutputBuffer& out) {
+  out << "Aufruf: hotelbill [--help | --version]\n"
+         "Berechnet eine Hotelrechnung: fragt die neun Preise des Hotels, die\n"
+         "Zahl der Erwachsenen und der Kinder und vierzehn Verbrauchszahlen ab,\n"
+         "gibt die Rechnung aus (dreizehn Kostenzeilen, die Gesamtkosten ohne\n"
+         "Steuer, mit "
+      << kTaxPercent << " % Steuer und mit " << kSurcharge
+      << " Pauschale) und wartet dann auf\n"
+         "einen Tastendruck an der Konsole.\n"
+         "\n"
+         "Die "
+      << kAnswerCount
+      << " Antworten werden von der Standardeingabe gelesen, in der\n"
+         "Reihenfolge der Fragen und durch Leerraum getrennt, so auch aus einer\n"
+#ifdef _WIN32
+         "Datei:  hotelbill.exe < antworten.txt\n"
+#else
+         "Datei:  hotelbill < antworten.txt\n"
+#endif
+         "\n"
+         "Grenzen: Preise mit Dezimalpunkt (12.50), hoechstens etwa "
+      << kMostPrice << ";\nAnzahlen ganzzahlig von ";
+  writeCountRange(out);
+  out << "; eine Antwort hat\nhoechstens "
+      << static_cast<int>(kMaxAnswerLength)
+      << " Bytes.\n"
+         "\n"
+         "  --help     diese Hilfe ausgeben und beenden\n"
+         "  --version  die Version ausgeben und beenden\n"
+         "\n"
+         "Rueckgabewert:\n"
+         "  0  die Rechnung wurde ausgegeben\n"
+         "  1  eine Antwort war ungueltig oder fehlte, ein Betrag war nicht\n"
+         "     darstellbar, oder Eingabe, Ausgabe oder Terminal versagten\n"
+         "\n"
+#ifdef _WIN32
+         "Mehr dazu in README.md neben hotelbill.exe.\n";
+#else
+         "Handbuch: man hotelbill\n";
+#endif
+}
+
+void writeVersion(OutputBuffer& out) {
+  out << "hotelbill " HOTELBILL_VERSION "\n"
+         "Copyright (C) 2026 The hotelbill authors\n"
+         "Lizenz: MIT <https://opensource.org/license/mit>\n"
+         "Dies ist freie Software: Sie duerfen sie aendern und weitergeben.\n"
+         "Es gibt KEINE GARANTIE, soweit das Gesetz es zulaesst.\n";
+}
+
+std::string_view reasonFor(int error) {
+  const auto* const reason =
+      std::find_if(std::begin(kReasons), std::end(kReasons),
+                   [error](const Reason& r) { return r.error == error; });
+  if (reason == std::end(kReasons)) return {};
+  return reason->text;
+}
+
+void writeReason(OutputBuffer& out, int error) {
+  const std::string_view reason = reasonFor(error);
+  if (reason.empty()) {
+    out << "Fehler Nr. " << error;
+  } else {
+    out << reason;
+  }
+}
+
+void writeFailure(OutputBuffer& err, Failure failure, int error) {
+  // The compiler adds a way out for a value that is no Failure at all,
+  // which nothing can take.
+  switch (failure) {  // GCOVR_EXCL_BR_LINE
+    case Failure::kRead:
+      err << kProgram << "Fehler beim Lesen der Eingabe: ";
+      break;
+    case Failure::kWrite:
+      err << kProgram << "Fehler beim Schreiben der Ausgabe: ";
+      break;
+    case Failure::kOpenTerminal:
+      err << kProgram << "Terminal nicht zu oeffnen: ";
+      break;
+  }
+  writeReason(err, error);
+  endLine(err);
+}
+
+void writeOutOfRange(OutputBuffer& err, std::string_view figure,
+                     bool atTerminal) {
+  constexpr std::string_view kOutOfRange =
+      "Betrag ausserhalb des darstellbaren Bereichs";
+  err << kProgram << figure << ':'
+      << messageBreak(kProgram.size() + figure.size() + 1, kOutOfRange.size(),
+                      atTerminal)
+      << kOutOfRange;
+  endLine(err);
+}
+
+void writeEnded(OutputBuffer& err, std::string_view label, int answered,
+                bool atTerminal) {
+  constexpr std::string_view kEnded = ": Eingabe vorzeitig beendet";
+  // "(N von 25 Antworten gelesen)", N of at most two digits.
+  const std::size_t countColumns = answered < 10 ? 28 : 29;
+  err << kProgram << label << kEnded
+      << messageBreak(kProgram.size() + label.size() + kEnded.size(),
+                      countColumns, atTerminal)
+      << '(' << answered << " von " << kAnswerCount << " Antworten gelesen)";
+  endLine(err);
+}
+
+namespace {
+
+struct MisfitText {
+  Misfit misfit;
+  // cppcheck-suppress unusedStructMember ; read through find_if's result
+  const char* price;
+  // cppcheck-suppress unusedStructMember ; read through find_if's result
+  const char* count;
+};
+
+constexpr MisfitText kMisfitTexts[] = {
+    {Misfit::kComma, "Komma statt Dezimalpunkt, erwartet: Preis wie 12.50",
+     "Komma nicht erlaubt, erwartet: ganze Zahl wie 3"},
+    {Misfit::kPoint, "Dezimalpunkt nicht erlaubt, erwartet: Preis wie 12.50",
+     "Dezimalpunkt nicht erlaubt, erwartet: ganze Zahl wie 3"},
+    {Misfit::kLetter, "Buchstaben nicht erlaubt, erwartet: Preis wie 12.50",
+     "Buchstaben nicht erlaubt, erwartet: ganze Zahl wie 3"},
+    {Misfit::kControl, "Steuerzeichen nicht erlaubt, erwartet: Preis wie 12.50",
+     "Steuerzeichen nicht erlaubt, erwartet: ganze Zahl wie 3"},
+    {Misfit::kOther, "Sonderzeichen nicht erlaubt, erwartet: Preis wie 12.50",
+     "Sonderzeichen nicht erlaubt, erwartet: ganze Zahl wie 3"},
+    {Misfit::kOrder, "keine gueltige Zahl, erwartet: Preis wie 12.50",
+     "keine gueltige Zahl, erwartet: ganze Zahl wie 3"},
+};
+
+constexpr std::string_view kInvalid = ": ungueltige Eingabe ";
+constexpr std::string_view kAskAgain = " - bitte erneut eingeben";
+
+// The reason for a refusal. At a terminal it stands on a line of its own,
+// with kAskAgain: no more than 80 columns together.
+void writeRefusalReason(OutputBuffer& err, const RefusedAnswer& answer) {
+  const bool price = answer.kind == AnswerKind::kPrice;
+  if (answer.refusal == Refusal::kTooLong) {
+    err << "zu lang, erlaubt sind hoechstens "
+        << static_cast<int>(kMaxAnswerLength) << " Bytes";
+  } else if (answer.refusal == Refusal::kOutOfRange && price) {
+    err << "Betrag zu gross, erlaubt bis etwa " << kMostPrice;
+  } else if (answer.refusal == Refusal::kOutOfRange) {
+    err << "Zahl ausserhalb von ";
+    writeCountRange(err);
+  } else {
+    const MisfitText* const text = std::find_if(
+        std::begin(kMisfitTexts), std::end(kMisfitTexts),
+        [&answer](const MisfitText& t) { return t.misfit == answer.misfit; });
+    err << (price ? text->price : text->count);
+  }
+}
+
+}  // namespace
+
+void writeRefusal(OutputBuffer& err, const RefusedAnswer& answer,
+                  bool atTerminal) {
+  if (!atTerminal) {
+    err << kProgram << answer.label << kInvalid
+        << quoteAnswer(answer.text).text() << ": ";
+    writeRefusalReason(err, answer);
+  } else {
+    // The first line ends in the answer's closing quote and a colon.
+    const std::size_t before = answer.label.size() + kInvalid.size();
+    err << answer.label << kInvalid
+        << quoteAnswer(answer.text, kTerminalColumns - before - 1).text()
+        << ":\n";
+    writeRefusalReason(err, answer);
+    err << kAskAgain;
+  }
+  endLine(err);
+}
