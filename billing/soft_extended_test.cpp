@@ -6,16 +6,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 
+#include "billing/x87_format.h"
+
 namespace {
 
-#if LDBL_MANT_DIG == 64
+// Each test compares with the processor's own x87 format, where there is
+// one.
+class AgainstX87 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kLongDoubleIsX87) {
+      GTEST_SKIP() << "no x87 long double here to compare with; the "
+                      "transcripts compare this processor's bills with an "
+                      "x86 build's";
+    }
+  }
+};
 
 std::uint64_t bits(double value) {
   std::uint64_t result;
@@ -95,11 +107,11 @@ class Operands {
   std::uniform_int_distribution<int> pick_{0, 7};
 };
 
-TEST(SoftExtended, ReadsTheHundredthAsTheX87Does) {
+TEST_F(AgainstX87, ReadsTheHundredthAsTheX87Does) {
   EXPECT_TRUE(sameValue(0.01L, kSoftHundredth));
 }
 
-TEST(SoftExtended, ConvertsTheEndsOfTheDoubleRangeExactly) {
+TEST_F(AgainstX87, ConvertsTheEndsOfTheDoubleRangeExactly) {
   const double cases[] = {
       0.0,
       -0.0,
@@ -118,7 +130,7 @@ TEST(SoftExtended, ConvertsTheEndsOfTheDoubleRangeExactly) {
   }
 }
 
-TEST(SoftExtended, ComputesEveryCostRuleAsTheX87Does) {
+TEST_F(AgainstX87, ComputesEveryCostRuleAsTheX87Does) {
   Operands operands;
   for (int i = 0; i < 100000; ++i) {
     const std::int32_t count = operands.count();
@@ -144,7 +156,7 @@ TEST(SoftExtended, ComputesEveryCostRuleAsTheX87Does) {
 // Operands whose exponents lie 60 to 70 apart, of either sign: where the
 // smaller one falls just short of or just past the larger one's rounding
 // bit. Boost 1.74 got those 65 apart wrong.
-TEST(SoftExtended, AddsFarApartOperandsAsTheX87Does) {
+TEST_F(AgainstX87, AddsFarApartOperandsAsTheX87Does) {
   std::mt19937_64 random(65);
   for (int i = 0; i < 200000; ++i) {
     const auto operand = [&random](int exponent) {
@@ -163,7 +175,7 @@ TEST(SoftExtended, AddsFarApartOperandsAsTheX87Does) {
   }
 }
 
-TEST(SoftExtended, SumsAndTaxesAsTheX87Does) {
+TEST_F(AgainstX87, SumsAndTaxesAsTheX87Does) {
   Operands operands;
   for (int i = 0; i < 30000; ++i) {
     // Thirteen stored cost lines, summed unrounded, rounded once.
@@ -188,14 +200,5 @@ TEST(SoftExtended, SumsAndTaxesAsTheX87Does) {
         << std::hexfloat << net;
   }
 }
-
-#else
-
-TEST(SoftExtended, ComputesEveryCostRuleAsTheX87Does) {
-  GTEST_SKIP() << "no x87 long double here to compare with; the transcripts "
-                  "compare this processor's bills with an x86 build's";
-}
-
-#endif
 
 }  // namespace

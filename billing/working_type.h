@@ -12,9 +12,10 @@
 // can be compared. Only the cost rules and their tests include this file.
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
 #include <limits>
+
+#include "billing/x87_format.h"
 
 #if !defined(HOTELBILL_WORKS_IN_SOFTWARE)
 #error "the build sets HOTELBILL_WORKS_IN_SOFTWARE to 1 or 0"
@@ -29,14 +30,9 @@ inline const Working kHundredth = kSoftHundredth;
 
 #else
 
-static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 &&
-                  LDBL_MIN_EXP == -16381,
+static_assert(kLongDoubleIsX87,
               "long double is not the x87 extended format: the build must "
               "choose the software working type");
-static_assert(std::numeric_limits<long double>::is_iec559 &&
-                  std::numeric_limits<long double>::round_style ==
-                      std::round_to_nearest,
-              "the x87 format must round to nearest as IEC 559 says");
 
 using Working = long double;
 inline constexpr Working kHundredth = 0.01L;  // the nearest value to 0.01

@@ -52,7 +52,7 @@ inline int open(MemoryDescriptor& memory) {
 
 inline void close(int descriptor) { slots[descriptor - kFirst] = nullptr; }
 
-// How many bytes the next call on descriptor may move, at most size; -1
+// How many bytes the next call on m may move, at most size; -1
 // with errno set when it is to fail instead.
 inline long allowed(MemoryDescriptor& m, std::size_t size) {
   ++m.calls;
