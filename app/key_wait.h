@@ -17,6 +17,7 @@ int waitForKey();
 
 #ifndef _WIN32
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -41,6 +42,9 @@ struct KeyWaitSystem {
   int (*getModes)(int tty, termios* modes) = tcgetattr;
   SetModes setModes = tcsetattr;
   ssize_t (*readTerminal)(int tty, void* bytes, std::size_t size) = read;
+  // How the wait sleeps until a key comes, with the recorded signals let in.
+  int (*waitForInput)(pollfd* fds, nfds_t count, const timespec* timeout,
+                      const sigset_t* mask) = ppoll;
   long long (*now)() = monotonicMs;
   // How a stop signal gets its default action before the wait stops by it.
   SetAction setAction = sigaction;

@@ -96,7 +96,7 @@ WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom,
     int error = EINTR;
     if (!signalled(w)) {
       pollfd key{tty, POLLIN, 0};
-      ready = ppoll(&key, 1, nullptr, &unblocked);
+      ready = system.waitForInput(&key, 1, nullptr, &unblocked);
       error = errno;
     }
     sigprocmask(SIG_SETMASK, &unblocked, nullptr);

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/coverage_dump.h"
 
@@ -98,6 +99,36 @@ namespace {
 // is the child's controlling terminal, asking the system through fakes
 // that force what real signals and terminals do only by chance. The
 // child's process group has no shell, so a stop signal cannot stop it.
+// What the fakes do; set before the child is forked.
+struct Plan {
+  int failKeyMode = 0;       // errno the first key-mode change fails with
+  int signalsAtKeyMode[2] = {0, 0};  // raised before it fails
+  int signalAtRestore = 0;   // raised as the restore after a key first runs
+  bool otherForegroundFirst = false;  // the first look finds another group
+  int signalAtForeground = 0;         // raised at that first look
+  bool probeGetModesFails = false;    // the probe from behind cannot read
+  bool savedModesFail = false;        // reading the modes to save fails
+  int signalAfterEnter = 0;  // raised once an Enter is read
+  bool clockJumps = false;   // each look at the clock is 100 ms on
+  bool endAfterEscape = false;  // SIGTERM, then SIGCONT, once ESC is read
+  // Set by name in the rows that need them:
+  int signalAfterKeyMode = 0;  // raised once key mode is set
+  int signalBeforeWait = 0;    // raised just before the first sleep for a key
+  int clockStep = 0;           // each look at the clock is this many ms on
+  long long clockAfterFirstByte = -1;  // 0 until a byte is read, then this
+  char triggerByte = 0;        // reading it raises triggerSignal
+  int triggerSignal = SIGTERM;
+  bool readEnds = false;       // the first read takes its byte but gives 0
+  bool ttyAsFd0 = false;       // descriptor 0 is closed before the wait
+  bool blockTtou = false;      // the caller blocked SIGTTOU
+  bool ignoreTtou = false;     // the caller ignored SIGTTOU
+};
+Plan plan;
+
+// How a child ends whose wait left its signal mask or SIGTTOU's action
+// changed.
+constexpr int kCallerChanged = 99;
+
 struct Child {
   pid_t pid = -1;
   int master = -1;
@@ -115,13 +146,33 @@ Child startWaiting(const KeyWaitSystem& system) {
   if (child.pid == 0) {
     setsid();
     ioctl(child.slave, TIOCSCTTY, 0);
-    // Standard input the terminal too, as at a person's terminal: a
-    // handler that took it for the terminal in key mode would change it.
-    dup2(child.slave, STDIN_FILENO);
+    if (plan.ttyAsFd0) {
+      // Nothing on descriptor 0: the wait's terminal is opened there.
+      close(STDIN_FILENO);
+    } else {
+      // Standard input the terminal too, as at a person's terminal: a
+      // handler that took it for the terminal in key mode would change it.
+      dup2(child.slave, STDIN_FILENO);
+    }
     close(child.master);
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    if (plan.blockTtou) sigprocmask(SIG_BLOCK, &ttou, nullptr);
+    if (plan.ignoreTtou) signal(SIGTTOU, SIG_IGN);
+    sigset_t maskBefore;
+    sigprocmask(SIG_SETMASK, nullptr, &maskBefore);
     const int end = waitForKey(system);
+    // The caller's mask and SIGTTOU's action are as they were.
+    sigset_t maskAfter;
+    sigprocmask(SIG_SETMASK, nullptr, &maskAfter);
+    struct sigaction ttouAfter {};
+    sigaction(SIGTTOU, nullptr, &ttouAfter);
+    const bool asBefore =
+        sigismember(&maskAfter, SIGTTOU) == sigismember(&maskBefore, SIGTTOU) &&
+        (ttouAfter.sa_handler == SIG_IGN) == plan.ignoreTtou;
     dumpCoverage();  // _exit writes no counts of a coverage build
-    _exit(end);
+    _exit(asBefore ? end : kCallerChanged);
   }
   return child;
 }
@@ -169,20 +220,6 @@ int endOf(Child& child) {
   return -1;
 }
 
-// What the fakes do; set before the child is forked.
-struct Plan {
-  int failKeyMode = 0;       // errno the first key-mode change fails with
-  int signalsAtKeyMode[2] = {0, 0};  // raised before it fails
-  int signalAtRestore = 0;   // raised as the restore after a key first runs
-  bool otherForegroundFirst = false;  // the first look finds another group
-  int signalAtForeground = 0;         // raised at that first look
-  bool probeGetModesFails = false;    // the probe from behind cannot read
-  bool savedModesFail = false;        // reading the modes to save fails
-  int signalAfterEnter = 0;  // raised once an Enter is read
-  bool clockJumps = false;   // each look at the clock is 100 ms on
-  bool endAfterEscape = false;  // SIGTERM, then SIGCONT, once ESC is read
-};
-Plan plan;
 int keyModeCalls = 0;
 int restoreCalls = 0;
 int foregroundCalls = 0;
@@ -200,6 +237,9 @@ int fakeSetModes(int tty, int when, const termios* modes) {
       errno = plan.failKeyMode;
       return -1;
     }
+    const int done = tcsetattr(tty, when, modes);
+    if (plan.signalAfterKeyMode != 0) raise(plan.signalAfterKeyMode);
+    return done;
   } else if (when != TCSANOW || restoreCalls > 0) {
     // A restore after a key flushes what is left of it, unless a signal
     // that ends the program came: that one does not wait for the output.
@@ -236,8 +276,20 @@ int fakeGetModes(int tty, termios* modes) {
   return tcgetattr(tty, modes);
 }
 
+int bytesRead = 0;
 ssize_t fakeRead(int tty, void* bytes, std::size_t size) {
   const ssize_t got = read(tty, bytes, size);
+  if (got > 0 && bytesRead == 0 && plan.readEnds) {
+    bytesRead += static_cast<int>(got);
+    errno = EAGAIN;
+    return 0;
+  }
+  if (got > 0) bytesRead += static_cast<int>(got);
+  if (plan.triggerByte != 0 && got > 0 &&
+      std::memchr(bytes, plan.triggerByte, static_cast<std::size_t>(got)) !=
+          nullptr) {
+    raise(plan.triggerSignal);  // caught by the wait: raise returns
+  }
   if (got == 1 && *static_cast<char*>(bytes) == '\n' &&
       plan.signalAfterEnter != 0) {
     raise(plan.signalAfterEnter);
@@ -252,9 +304,31 @@ ssize_t fakeRead(int tty, void* bytes, std::size_t size) {
 }
 
 long long fakeNow() {
-  static long long jumped = 0;
-  return plan.clockJumps ? jumped += 100 : monotonicMs();
+  static long long stepped = 0;
+  if (plan.clockJumps) return stepped += 100;
+  if (plan.clockStep != 0) return stepped += plan.clockStep;
+  if (plan.clockAfterFirstByte >= 0) {
+    return bytesRead > 0 ? plan.clockAfterFirstByte : 0;
+  }
+  return monotonicMs();
 }
+
+int waitCalls = 0;
+int fakeWaitForInput(pollfd* fds, nfds_t count, const timespec* timeout,
+                     const sigset_t* mask) {
+  if (waitCalls++ == 0 && plan.signalBeforeWait != 0) {
+    raise(plan.signalBeforeWait);  // blocked until ppoll lets it in
+  }
+  return ppoll(fds, count, timeout, mask);
+}
+
+// Reading a B ends the wait by SIGTERM.
+void readNoB(Plan& p) { p.triggerByte = 'B'; }
+
+// ESC, then as many bytes as a key's sequence may have, then a B; and the
+// same with one byte fewer, so that the B is the sequence's last.
+const std::string longestSequence = "\x1b" + std::string(64, 'A') + "B";
+const std::string shorterSequence = "\x1b" + std::string(63, 'A') + "B";
 
 // Every way out of the wait that a race decides, forced: each ends as the
 // same event would end it when it came by chance, with the terminal as it
@@ -265,6 +339,7 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
     Plan plan;
     const char* keys;  // typed once the wait is in key mode, if it gets there
     int end;           // exit status, or 128 and the signal
+    void (*setUp)(Plan&) = nullptr;  // sets the plan's named fields
   } cases[] = {
       {"key mode refused, the terminal gone", {EIO}, "", 0},
       {"key mode interrupted by a stop (no shell to stop for)",
@@ -291,6 +366,63 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
       {"an ending signal and a SIGCONT inside a key",
        {0, {0, 0}, 0, false, 0, false, false, 0, false, true}, "\x1b[A",
        128 + SIGTERM},
+      {"a core signal in key mode, the terminal on descriptor 0", {}, "",
+       128 + SIGABRT,
+       [](Plan& p) {
+         p.ttyAsFd0 = true;
+         p.signalAfterKeyMode = SIGABRT;
+       }},
+      {"an ending signal as key mode begins", {}, "", 128 + SIGTERM,
+       [](Plan& p) { p.signalAfterKeyMode = SIGTERM; }},
+      // Blocked from the look at the watch, it comes as the sleep begins.
+      {"an ending signal just before the sleep for a key", {}, "",
+       128 + SIGTERM, [](Plan& p) { p.signalBeforeWait = SIGTERM; }},
+      {"the terminal reads as ended", {}, "x", 0,
+       [](Plan& p) { p.readEnds = true; }},
+      // The double Enter's half second, to the millisecond: the x after an
+      // Enter that does not end the wait is read, and its signal ends it.
+      {"an Enter half a second after the bill", {}, "\n", 0,
+       [](Plan& p) { p.clockAfterFirstByte = 500; }},
+      {"an Enter a millisecond sooner", {}, "\nx", 128 + SIGTERM,
+       [](Plan& p) {
+         p.clockAfterFirstByte = 499;
+         p.triggerByte = 'x';
+       }},
+      // A key's gap, to the millisecond: the rest is read (and its signal
+      // ends the wait) only while the gap lasts.
+      {"a key's rest after the gap", {}, "\x1b[A", 0,
+       [](Plan& p) {
+         p.clockStep = 100;
+         p.triggerByte = '[';
+       }},
+      {"a key's rest a millisecond within the gap", {}, "\x1b[A",
+       128 + SIGTERM,
+       [](Plan& p) {
+         p.clockStep = 99;
+         p.triggerByte = '[';
+       }},
+      // Where a key ends: its rest is read, and nothing after it (the B,
+      // whose signal would end the wait).
+      {"a key of two bytes, the first lead", {}, "\xc2\x80" "B", 0, readNoB},
+      {"a key of two bytes, the last lead", {}, "\xdf\xbf" "B", 0, readNoB},
+      {"a key of three bytes, the first lead", {}, "\xe0\xa0\x80" "B", 0,
+       readNoB},
+      {"a key of three bytes, the last lead", {}, "\xef\xbf\xbd" "B", 0,
+       readNoB},
+      {"a key of four bytes, the first lead", {}, "\xf0\x90\x80\x80" "B", 0,
+       readNoB},
+      {"a key of four bytes, the last lead", {}, "\xf4\x8f\xbf\xbf" "B", 0,
+       readNoB},
+      {"a byte below the first lead", {}, "\xc1" "B", 0, readNoB},
+      {"a byte beyond the last lead", {}, "\xf5" "B", 0, readNoB},
+      {"a continuation byte alone", {}, "\x80" "B", 0, readNoB},
+      {"ESC and the longest sequence", {}, longestSequence.c_str(), 0, readNoB},
+      {"ESC and a sequence a byte shorter", {}, shorterSequence.c_str(),
+       128 + SIGTERM, readNoB},
+      {"another group in front, the caller blocked SIGTTOU",
+       {0, {0, 0}, 0, true}, "x", 0, [](Plan& p) { p.blockTtou = true; }},
+      {"another group in front, the caller ignored SIGTTOU",
+       {0, {0, 0}, 0, true}, "x", 0, [](Plan& p) { p.ignoreTtou = true; }},
   };
   KeyWaitSystem fakes;
   fakes.setModes = fakeSetModes;
@@ -298,15 +430,17 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
   fakes.getModes = fakeGetModes;
   fakes.readTerminal = fakeRead;
   fakes.now = fakeNow;
+  fakes.waitForInput = fakeWaitForInput;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     plan = c.plan;
+    if (c.setUp != nullptr) c.setUp(plan);
     Child child = startWaiting(fakes);
     ASSERT_GT(child.pid, 0);
     if (*c.keys != '\0') {
       ASSERT_TRUE(waitForKeyMode(child));
       (void)!write(child.master, c.keys, std::strlen(c.keys));
-      if (c.keys[0] == '\n') {
+      if (plan.signalAfterEnter != 0) {
         // The Enter does not end the wait; the wait takes up key mode
         // again after the SIGCONT, and a key ends it. A key typed while
         // the wait passes through its restore is dropped as key mode
@@ -354,6 +488,51 @@ int fakeSetAction(int signal, const struct sigaction* action,
   return sigaction(signal, action, before);
 }
 
+// The wait in a group of its own under a session leader on the slave
+// side of a new pseudo-terminal: in the foreground, or behind the leader,
+// which ignores SIGTTOU. prepare runs in the wait's process first. The
+// leader ends with kStopped once the wait has stopped, or else with the
+// wait's status.
+constexpr int kStopped = 98;
+
+Child startUnderLeader(bool foreground, void (*prepare)(),
+                       const KeyWaitSystem& system) {
+  Child child;
+  if (openpty(&child.master, &child.slave, nullptr, nullptr, nullptr) != 0) {
+    return child;
+  }
+  tcgetattr(child.slave, &child.before);
+  child.pid = fork();
+  if (child.pid == 0) {
+    setsid();
+    ioctl(child.slave, TIOCSCTTY, 0);
+    close(child.master);
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t wait = fork();
+    if (wait == 0) {
+      setpgid(0, 0);
+      if (foreground) tcsetpgrp(child.slave, getpgrp());
+      signal(SIGTTOU, SIG_DFL);
+      if (prepare != nullptr) prepare();
+      const int end = waitForKey(system);
+      dumpCoverage();
+      _exit(end);
+    }
+    setpgid(wait, wait);
+    int status = 0;
+    waitpid(wait, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+      kill(wait, SIGKILL);
+      waitpid(wait, &status, 0);
+      _exit(kStopped);
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+  }
+  close(child.slave);
+  child.slave = -1;
+  return child;
+}
+
 TEST(KeyWaitRaces, AStopCancelledBeforeItIsActedOnDoesNotStop) {
   for (const bool cancelled : {true, false}) {
     SCOPED_TRACE(cancelled ? "cancelled" : "not cancelled");
@@ -362,51 +541,38 @@ TEST(KeyWaitRaces, AStopCancelledBeforeItIsActedOnDoesNotStop) {
     plan.signalsAtKeyMode[0] = SIGTSTP;
     cancelStop = cancelled;
     keyModeCalls = 0;
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
-    termios before;
-    ASSERT_EQ(0, tcgetattr(slave, &before));
-    const pid_t leader = fork();
-    if (leader == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      close(master);
-      signal(SIGTTOU, SIG_IGN);
-      const pid_t wait = fork();
-      if (wait == 0) {
-        setpgid(0, 0);
-        tcsetpgrp(slave, getpgrp());
-        signal(SIGTTOU, SIG_DFL);
-        KeyWaitSystem fakes;
-        fakes.setModes = fakeSetModes;
-        fakes.setAction = fakeSetAction;
-        const int end = waitForKey(fakes);
-        dumpCoverage();
-        _exit(end);
-      }
-      setpgid(wait, wait);
-      int status = 0;
-      waitpid(wait, &status, WUNTRACED);
-      if (WIFSTOPPED(status)) {
-        kill(wait, SIGKILL);
-        waitpid(wait, &status, 0);
-        _exit(99);  // it stopped
-      }
-      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
-    }
-    close(slave);
-    Child child{leader, master, -1, before};
+    KeyWaitSystem fakes;
+    fakes.setModes = fakeSetModes;
+    fakes.setAction = fakeSetAction;
+    Child child = startUnderLeader(true, nullptr, fakes);
+    ASSERT_GT(child.pid, 0);
     if (cancelled) {
       // Not stopped: it takes up key mode again, and a key ends it.
-      child.slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+      child.slave = open(ptsname(child.master), O_RDWR | O_NOCTTY);
       ASSERT_TRUE(waitForKeyMode(child));
-      (void)!write(master, "x", 1);
+      (void)!write(child.master, "x", 1);
       EXPECT_EQ(0, endOf(child));
     } else {
-      EXPECT_EQ(99, endOf(child)) << "the stop did not stop the wait";
+      EXPECT_EQ(kStopped, endOf(child)) << "the stop did not stop the wait";
     }
   }
+}
+
+// A wait behind another group stops until it is brought to the
+// foreground, as any job that asks for its terminal does, even when its
+// caller blocked SIGTTOU, which would let a change of modes through.
+TEST(KeyWaitRaces, ABackgroundWaitStopsThoughItsCallerBlockedSigttou) {
+  Child child = startUnderLeader(
+      false,
+      [] {
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, nullptr);
+      },
+      KeyWaitSystem{});
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(kStopped, endOf(child)) << "it waited behind the shell's back";
 }
 
 }  // namespace

@@ -192,10 +192,11 @@ TEST(KeyWait, ADoubleEnterOrAKeyTypedAheadDoesNotEndTheWait) {
 // after its ESC; the wait takes all of it, so nothing of the key is echoed
 // or left for whatever reads the terminal next.
 TEST(KeyWait, TakesAKeySequenceThatArrivesInPieces) {
-  const struct {
+  struct Key {
     const char* name;
     std::vector<std::string> pieces;
-  } keys[] = {
+  };
+  const Key keys[] = {
       {"arrow", {"\x1b", "[A"}},
       {"F5", {"\x1b", "[1", "5~"}},
       // A character of several bytes in UTF-8 is one key as well.
@@ -204,6 +205,28 @@ TEST(KeyWait, TakesAKeySequenceThatArrivesInPieces) {
       {"\xe2\x82\xac byte by byte", {"\xe2", "\x82", "\xac"}},
       {"\xf0\x9f\x99\x82", {"\xf0\x9f", "\x99", "\x82"}},
   };
+  // The first and the last lead byte of each length, once each, byte by
+  // byte.
+  const Key edges[] = {
+      {"U+0080", {"\xc2", "\x80"}},
+      {"U+07FF", {"\xdf", "\xbf"}},
+      {"U+0800", {"\xe0", "\xa0", "\x80"}},
+      {"U+FFFD", {"\xef", "\xbf", "\xbd"}},
+      {"U+10000", {"\xf0", "\x90", "\x80", "\x80"}},
+      {"U+10FFFF", {"\xf4", "\x8f", "\xbf", "\xbf"}},
+  };
+  for (const Key& key : edges) {
+    SCOPED_TRACE(key.name);
+    PtyRun run = startWaitingForKey();
+    const std::string before = run.screen;
+    for (const std::string& piece : key.pieces) {
+      if (&piece != &key.pieces.front()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      type(run, piece);
+    }
+    expectTakenWhole(run, before);
+  }
   for (const auto& key : keys) {
     for (const int gapMs : {2, 10, 30, 50}) {
       SCOPED_TRACE(std::string(key.name) + ", " + std::to_string(gapMs) +
