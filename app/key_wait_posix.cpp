@@ -100,10 +100,9 @@ WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom,
       error = errno;
     }
     sigprocmask(SIG_SETMASK, &unblocked, nullptr);
-    // ppoll fails otherwise only for a bad argument, which this is not.
+    // Otherwise the sleep fails only for a bad argument or want of memory.
     if (ready < 0) {
-      return error == EINTR ? WaitEnd::kSignal  // GCOVR_EXCL_BR_LINE
-                            : WaitEnd::kNoMoreKeys;
+      return error == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
     }
 
     unsigned char key;
@@ -254,9 +253,9 @@ int waitForKey(const KeyWaitSystem& system) {
     const KeyModeEnd end = waitInKeyMode(tty, saved, w, enterFrom, system);
     restored = end.restored;
     if (end.wait != WaitEnd::kSignal) break;
-    if (w.stop != 0 && w.ending == 0) stopUntilContinued(w, system.setAction);
-    // Stopped and continued, or continued: the shell may have changed the
-    // terminal meanwhile, so start over from its modes as they are now.
+    // A stop is acted on as the loop starts over; once stopped and
+    // continued, or continued, the shell may have changed the terminal
+    // meanwhile, so the wait starts over from its modes as they are now.
   }
   close(tty);
   endSignalWatch(w);

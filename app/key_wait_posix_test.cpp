@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -122,11 +123,23 @@ struct Plan {
   bool ttyAsFd0 = false;       // descriptor 0 is closed before the wait
   bool blockTtou = false;      // the caller blocked SIGTTOU
   bool ignoreTtou = false;     // the caller ignored SIGTTOU
+  int signalAtSecondLook = 0;  // raised at the second look at the
+                               // foreground, which then finds another group
+  int shellTakesOverAtLook = -1;  // at this look (from 0) at the foreground
+                                  // another group's shell turns ECHOCTL
+                                  // over, then a SIGABRT comes
+  std::size_t readAtMost = 0;  // each read gives this many bytes at most
+  // The first read of a key's rest: gives 0 with errno EINTR, or fails
+  // with EIO, before any byte is read.
+  bool restReadGivesNothing = false;
+  bool restReadFails = false;
+  bool eintrLeftBehind = false;  // a read that gives bytes sets errno EINTR
+  int waitFails = 0;           // errno the first sleep for a key fails with
 };
 Plan plan;
 
 // How a child ends whose wait left its signal mask or SIGTTOU's action
-// changed.
+// changed, or its terminal open.
 constexpr int kCallerChanged = 99;
 
 struct Child {
@@ -162,6 +175,9 @@ Child startWaiting(const KeyWaitSystem& system) {
     if (plan.ignoreTtou) signal(SIGTTOU, SIG_IGN);
     sigset_t maskBefore;
     sigprocmask(SIG_SETMASK, nullptr, &maskBefore);
+    // The lowest free descriptor, which the wait's terminal takes.
+    const int free = dup(child.slave);
+    close(free);
     const int end = waitForKey(system);
     // The caller's mask and SIGTTOU's action are as they were.
     sigset_t maskAfter;
@@ -170,7 +186,8 @@ Child startWaiting(const KeyWaitSystem& system) {
     sigaction(SIGTTOU, nullptr, &ttouAfter);
     const bool asBefore =
         sigismember(&maskAfter, SIGTTOU) == sigismember(&maskBefore, SIGTTOU) &&
-        (ttouAfter.sa_handler == SIG_IGN) == plan.ignoreTtou;
+        (ttouAfter.sa_handler == SIG_IGN) == plan.ignoreTtou &&
+        fcntl(free, F_GETFD) == -1;  // the terminal is closed again
     dumpCoverage();  // _exit writes no counts of a coverage build
     _exit(asBefore ? end : kCallerChanged);
   }
@@ -255,9 +272,21 @@ int fakeSetModes(int tty, int when, const termios* modes) {
 }
 
 pid_t fakeForeground(int tty) {
-  if (foregroundCalls++ == 0 && plan.otherForegroundFirst) {
+  const int call = foregroundCalls++;
+  if (call == 0 && plan.otherForegroundFirst) {
     if (plan.signalAtForeground != 0) raise(plan.signalAtForeground);
     return getpgrp() + 1;
+  }
+  if (call == 1 && plan.signalAtSecondLook != 0) {
+    raise(plan.signalAtSecondLook);
+    return getpgrp() + 1;
+  }
+  if (call == plan.shellTakesOverAtLook) {
+    termios modes;
+    tcgetattr(tty, &modes);
+    modes.c_lflag ^= ECHOCTL;
+    tcsetattr(tty, TCSANOW, &modes);
+    raise(SIGABRT);
   }
   return tcgetpgrp(tty);
 }
@@ -277,8 +306,15 @@ int fakeGetModes(int tty, termios* modes) {
 }
 
 int bytesRead = 0;
+int readCalls = 0;
 ssize_t fakeRead(int tty, void* bytes, std::size_t size) {
+  if (readCalls++ == 1 && (plan.restReadGivesNothing || plan.restReadFails)) {
+    errno = plan.restReadFails ? EIO : EINTR;
+    return plan.restReadFails ? -1 : 0;
+  }
+  if (plan.readAtMost != 0) size = std::min(size, plan.readAtMost);
   const ssize_t got = read(tty, bytes, size);
+  if (got > 0 && plan.eintrLeftBehind) errno = EINTR;
   if (got > 0 && bytesRead == 0 && plan.readEnds) {
     bytesRead += static_cast<int>(got);
     errno = EAGAIN;
@@ -316,6 +352,11 @@ long long fakeNow() {
 int waitCalls = 0;
 int fakeWaitForInput(pollfd* fds, nfds_t count, const timespec* timeout,
                      const sigset_t* mask) {
+  if (waitCalls == 0 && plan.waitFails != 0) {
+    ++waitCalls;
+    errno = plan.waitFails;
+    return -1;
+  }
   if (waitCalls++ == 0 && plan.signalBeforeWait != 0) {
     raise(plan.signalBeforeWait);  // blocked until ppoll lets it in
   }
@@ -419,6 +460,47 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
       {"ESC and the longest sequence", {}, longestSequence.c_str(), 0, readNoB},
       {"ESC and a sequence a byte shorter", {}, shorterSequence.c_str(),
        128 + SIGTERM, readNoB},
+      {"ESC and the longest sequence, five bytes a read", {},
+       longestSequence.c_str(), 0,
+       [](Plan& p) {
+         p.triggerByte = 'B';
+         p.readAtMost = 5;
+       }},
+      {"a key's rest that reads as nothing", {}, "\x1b[A", 0,
+       [](Plan& p) {
+         p.restReadGivesNothing = true;
+         p.triggerByte = '[';
+       }},
+      {"a key's rest that cannot be read", {}, "\x1b[A", 0,
+       [](Plan& p) {
+         p.restReadFails = true;
+         p.triggerByte = '[';
+       }},
+      {"a key read with errno left at EINTR", {}, "\xe0\xa0\x80" "B", 0,
+       [](Plan& p) {
+         p.eintrLeftBehind = true;
+         p.triggerByte = 'B';
+       }},
+      {"the sleep for a key fails", {}, "", 0,
+       [](Plan& p) { p.waitFails = ENOMEM; }},
+      // A stop that cannot stop (no shell) is acted on, then the wait
+      // looks at the foreground again before it takes up key mode.
+      {"another group in front still, after a stop that cannot stop",
+       {0, {0, 0}, 0, true, SIGTSTP}, "", 128 + SIGTERM,
+       [](Plan& p) { p.signalAtSecondLook = SIGTERM; }},
+      // After a restore the modes are the shell's: a core signal then
+      // leaves them as they are.
+      {"a core signal after a restore, the shell's modes changed since", {},
+       "\n", 128 + SIGABRT,
+       [](Plan& p) {
+         p.triggerByte = '\n';
+         p.triggerSignal = SIGCONT;
+         p.shellTakesOverAtLook = 1;
+       }},
+      {"a core signal after key mode was refused, the shell's modes changed "
+       "since",
+       {EINTR, {SIGCONT, 0}}, "", 128 + SIGABRT,
+       [](Plan& p) { p.shellTakesOverAtLook = 1; }},
       {"another group in front, the caller blocked SIGTTOU",
        {0, {0, 0}, 0, true}, "x", 0, [](Plan& p) { p.blockTtou = true; }},
       {"another group in front, the caller ignored SIGTTOU",
@@ -454,7 +536,8 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
         }
       }
     }
-    const termios before = child.before;
+    termios before = child.before;
+    if (plan.shellTakesOverAtLook >= 0) before.c_lflag ^= ECHOCTL;
     const int slave = child.slave;
     termios now;
     // The modes, read before endOf closes the terminal.
