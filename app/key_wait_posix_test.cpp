@@ -257,7 +257,8 @@ int fakeSetModes(int tty, int when, const termios* modes) {
     const int done = tcsetattr(tty, when, modes);
     if (plan.signalAfterKeyMode != 0) raise(plan.signalAfterKeyMode);
     return done;
-  } else if (when != TCSANOW || restoreCalls > 0) {
+  }
+  if (when != TCSANOW || restoreCalls > 0) {
     // A restore after a key flushes what is left of it, unless a signal
     // that ends the program came: that one does not wait for the output.
     if (restoreCalls++ == 0 && plan.signalAtRestore != 0) {

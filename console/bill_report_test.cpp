@@ -92,13 +92,20 @@ TEST(BillReport, NamesEachFigureAsItsLineDoes) {
       {kSurchargedTotalFigure, "Gesamtkosten (mit Rev.)"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.name, figureName(c.figure));
-  // Every name is its printed line's label, in the order printed.
+  // Every figure is named by its printed line's label, in the order
+  // printed, and every line of a figure has a name.
   const std::string report = reportOf(Bill{});
-  std::size_t at = 0;
-  for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
-    at = report.find(std::string(figureName(figure)) + " ", at);
-    EXPECT_NE(std::string::npos, at) << figure;
+  std::size_t figure = 0;
+  for (std::size_t at = 0; at < report.size();) {
+    const std::size_t end = report.find('\n', at);
+    const std::string line = report.substr(at, end - at);
+    at = end + 1;
+    if (line.find(": ") == std::string::npos) continue;  // a separator
+    ASSERT_LT(figure, kFigureCount) << line;
+    EXPECT_EQ(0u, line.find(std::string(figureName(figure)) + " ")) << line;
+    ++figure;
   }
+  EXPECT_EQ(kFigureCount, figure);
 }
 
 TEST(BillReport, FlushesEveryLine) {
