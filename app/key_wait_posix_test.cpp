@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/coverage_dump.h"
+#include "e2e/terminal_modes.h"
 
 namespace {
 
@@ -44,12 +45,6 @@ int interruptedSetter(int tty, int when, const termios* modes) {
     return -1;
   }
   return tcsetattr(tty, when, modes);
-}
-
-bool sameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 TEST(RestoreModes, TriesAgainWhileASignalInterruptsIt) {

@@ -10,14 +10,9 @@
 #include <string>
 
 #include "billing/working_type.h"
+#include "billing/double_bits.h"
 
 namespace {
-
-std::uint64_t bits(double value) {
-  std::uint64_t result;
-  std::memcpy(&result, &value, sizeof result);
-  return result;
-}
 
 // Compares doubles bit for bit, so that a last-place difference or a zero of
 // the wrong sign shows as a failure.

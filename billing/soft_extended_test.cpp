@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 
+#include "billing/double_bits.h"
 #include "billing/x87_format.h"
 
 namespace {
@@ -28,12 +29,6 @@ class AgainstX87 : public ::testing::Test {
     }
   }
 };
-
-std::uint64_t bits(double value) {
-  std::uint64_t result;
-  std::memcpy(&result, &value, sizeof result);
-  return result;
-}
 
 // Two values of the x87 format are the same when both their doubles and
 // their full values are; every NaN is the same as every other.

@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "billing/double_bits.h"
 #include "console/memory_buffers.h"
 
 namespace {
-
-std::uint64_t bits(double value) {
-  std::uint64_t result;
-  std::memcpy(&result, &value, sizeof result);
-  return result;
-}
 
 const std::string kLongDigits = "0." + std::string(900, '0') + "1e901";
 

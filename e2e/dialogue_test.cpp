@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "e2e/pseudo_terminal.h"
+#include "e2e/worked_bill.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void answerWorkedStay(PtyRun& run, const std::string& first) {
                                  "7",   "7",  "3",  "3",   "7",   "7",
                                  "10",  "12", "2",  "35",  "2",   "5"};
   for (const char* answer : answers) {
-    ASSERT_TRUE(waitForPrompt(run, ": ", run.screen.size()))
+    ASSERT_TRUE(waitForPrompt(run, ": ", run.seen.size()))
         << "before " << answer;
     type(run, std::string(answer) + "\n");
   }
@@ -33,30 +34,30 @@ void answerWorkedStay(PtyRun& run, const std::string& first) {
 
 TEST(DialogueAtTerminal, ShowsThePromptBeforeAnythingIsTyped) {
   PtyRun run = startOnPty();
-  EXPECT_TRUE(waitForScreen(run, "HOTELKOSTENBERECHNUNG SOLMARINELLA: \r\n" +
+  EXPECT_TRUE(waitFor(run, "HOTELKOSTENBERECHNUNG SOLMARINELLA: \r\n" +
                                      kFirstPrompt));
   EXPECT_TRUE(stillRunning(run));
-  closePty(run);
+  endRun(run);
 }
 
 TEST(DialogueAtTerminal, SeveralAnswersOnOneLineAnswerSeveralPrompts) {
   PtyRun run = startOnPty();
-  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  ASSERT_TRUE(waitFor(run, kFirstPrompt));
   type(run, "80 12 18\n");
   // The echoed line end, then the next three prompts without waiting.
-  EXPECT_TRUE(waitForScreen(run,
+  EXPECT_TRUE(waitFor(run,
                             kFirstPrompt + "80 12 18\r\n"
                             "Preis pro Fruehstueck ............: "
                             "Preis pro Mittagessen ............: "
                             "Preis pro Abendessen .............: "));
-  closePty(run);
+  endRun(run);
 }
 
 TEST(DialogueAtTerminal, AsksAgainAfterAnInvalidAnswerAndBillsTheCorrection) {
   PtyRun run = startOnPty();
-  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  ASSERT_TRUE(waitFor(run, kFirstPrompt));
   type(run, "80,00\n");
-  EXPECT_TRUE(waitForScreen(
+  EXPECT_TRUE(waitFor(
       run, kFirstPrompt + "80,00\r\n"
            "Preis pro Uebernachtung: ungueltige Eingabe \"80,00\":\r\n"
            "Komma statt Dezimalpunkt, erwartet: Preis wie 12.50 - bitte "
@@ -64,25 +65,25 @@ TEST(DialogueAtTerminal, AsksAgainAfterAnInvalidAnswerAndBillsTheCorrection) {
                kFirstPrompt));
   answerWorkedStay(run, "80");
   // The bill starts on the line after the echoed last answer.
-  EXPECT_TRUE(waitForScreen(
+  EXPECT_TRUE(waitFor(
       run, kLastPrompt + "5\r\n"
            "---------------------------------------------\r\n"
            "Uebernachtungskosten Erwachsene ...: 1120\r\n"));
-  EXPECT_TRUE(waitForScreen(run, "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"));
+  EXPECT_TRUE(waitFor(run, kWorkedLastLine + "\r\n"));
   ASSERT_TRUE(waitForKeyMode(run));
   type(run, "k");
   const Finished end = waitForEnd(run);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(0, end.exitStatus);
   EXPECT_TRUE(modesRestored(run));
-  closePty(run);
+  endRun(run);
 }
 
 // Each bad line is echoed and answered by a complaint on the next line,
 // and the prompt again; a second bad answer in a row adds no empty line.
 TEST(DialogueAtTerminal, TwoInvalidAnswersInARowGetTwoComplaintsAndNoEmptyLine) {
   PtyRun run = startOnPty();
-  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  ASSERT_TRUE(waitFor(run, kFirstPrompt));
   const std::string askAgain = " - bitte erneut eingeben\r\n";
   type(run, "achtzig\n");
   const std::string first = kFirstPrompt + "achtzig\r\n" +
@@ -90,29 +91,29 @@ TEST(DialogueAtTerminal, TwoInvalidAnswersInARowGetTwoComplaintsAndNoEmptyLine) 
                             "\"achtzig\":\r\nBuchstaben nicht erlaubt, "
                             "erwartet: Preis wie 12.50" +
                             askAgain + kFirstPrompt;
-  ASSERT_TRUE(waitForScreen(run, first)) << run.screen;
+  ASSERT_TRUE(waitFor(run, first)) << run.seen;
   type(run, "80,- 12\n");
-  EXPECT_TRUE(waitForScreen(run, first + "80,- 12\r\n" +
+  EXPECT_TRUE(waitFor(run, first + "80,- 12\r\n" +
                                      "Preis pro Uebernachtung: ungueltige "
                                      "Eingabe \"80,-\":\r\nKomma statt "
                                      "Dezimalpunkt, erwartet: Preis wie "
                                      "12.50" +
                                      askAgain + kFirstPrompt))
-      << run.screen;
-  closePty(run);
+      << run.seen;
+  endRun(run);
 }
 
 // An Enter on an empty line gets the prompt again, as a shell does, so the
 // operator sees the program waits for an answer.
 TEST(DialogueAtTerminal, AnEmptyLineShowsThePromptAgain) {
   PtyRun run = startOnPty();
-  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  ASSERT_TRUE(waitFor(run, kFirstPrompt));
   type(run, "\n");
-  ASSERT_TRUE(waitForScreen(run, kFirstPrompt + "\r\n" + kFirstPrompt));
+  ASSERT_TRUE(waitFor(run, kFirstPrompt + "\r\n" + kFirstPrompt));
   type(run, "80\n");
-  EXPECT_TRUE(waitForScreen(run, kFirstPrompt + "\r\n" + kFirstPrompt +
+  EXPECT_TRUE(waitFor(run, kFirstPrompt + "\r\n" + kFirstPrompt +
                                      "80\r\nPreis pro Fruehstueck"));
-  closePty(run);
+  endRun(run);
 }
 
 // However the line of a bad answer ends (LF or CR, or Ctrl-D sending it
@@ -136,28 +137,28 @@ TEST(DialogueAtTerminal, TheLineOfABadAnswerEndsAsItWasSent) {
     PtyStart start;
     start.raw = c.raw;
     PtyRun run = startOnPty(start);
-    ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
-    const std::size_t from = run.screen.size();
+    ASSERT_TRUE(waitFor(run, kFirstPrompt));
+    const std::size_t from = run.seen.size();
     type(run, "80,00 12" + c.lineEnd);
     // A raw terminal sends LF as it was written.
     std::string askedAgain = "bitte erneut eingeben";
     askedAgain += c.raw ? "\n" : "\r\n";
     askedAgain += kFirstPrompt;
-    ASSERT_TRUE(waitForScreen(run, askedAgain)) << run.screen.substr(from);
+    ASSERT_TRUE(waitFor(run, askedAgain)) << run.seen.substr(from);
     type(run, "80" + c.lineEnd);
-    EXPECT_TRUE(waitForScreen(run, "Preis pro Fruehstueck ............: "))
-        << run.screen.substr(from);
-    EXPECT_EQ(std::string::npos, run.screen.find("Preis pro Fruehstueck:", from))
+    EXPECT_TRUE(waitFor(run, "Preis pro Fruehstueck ............: "))
+        << run.seen.substr(from);
+    EXPECT_EQ(std::string::npos, run.seen.find("Preis pro Fruehstueck:", from))
         << "the 12 after the bad answer went with it";
-    closePty(run);
+    endRun(run);
   }
 }
 
 TEST(DialogueAtTerminal, CtrlDEndsTheRunWithoutABill) {
   PtyRun run = startOnPty();
-  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  ASSERT_TRUE(waitFor(run, kFirstPrompt));
   type(run, "80\n");
-  ASSERT_TRUE(waitForScreen(run, "Preis pro Fruehstueck ............: "));
+  ASSERT_TRUE(waitFor(run, "Preis pro Fruehstueck ............: "));
   type(run, "\x04");
   const Finished end = waitForEnd(run);
   EXPECT_TRUE(end.exited);
@@ -169,28 +170,28 @@ TEST(DialogueAtTerminal, CtrlDEndsTheRunWithoutABill) {
                          "gelesen)\r\n"));
   EXPECT_EQ(std::string::npos, end.out.find("Gesamtkosten"));
   EXPECT_TRUE(modesRestored(run));
-  closePty(run);
+  endRun(run);
 }
 
 // Answers typed ahead on one line leave the cursor after the last prompt:
 // a complaint after the last answer still starts a line of its own.
 TEST(DialogueAtTerminal, AComplaintAfterAnswersTypedAheadStartsItsOwnLine) {
   PtyRun run = startOnPty();
-  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  ASSERT_TRUE(waitFor(run, kFirstPrompt));
   type(run, "1e308 0 0 0 0 0 0 0 0  1 0  10 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
   // However loaded the machine, the whole screen is there before the end
   // is looked at.
-  EXPECT_TRUE(waitForScreen(run,
+  EXPECT_TRUE(waitFor(run,
                             kLastPrompt +
                                 "\r\nhotelbill: Uebernachtungskosten "
                                 "Erwachsene:\r\nBetrag ausserhalb des "
                                 "darstellbaren Bereichs\r\n",
                             std::chrono::milliseconds(30000)))
-      << run.screen;
+      << run.seen;
   const Finished end = waitForEnd(run, std::chrono::milliseconds(30000));
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(1, end.exitStatus);
-  closePty(run);
+  endRun(run);
 }
 
 // Terminals that an earlier program left in a state where a read returns
@@ -217,7 +218,7 @@ TEST(DialogueAtTerminal, AFigureOutOfRangeIsNamedInLinesThatFit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown + (c.oneLine ? " typed on one line" : " one by one"));
     PtyRun run = startOnPty();
-    ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+    ASSERT_TRUE(waitFor(run, kFirstPrompt));
     if (c.oneLine) {
       type(run, c.answers + "\n");
     } else {
@@ -226,7 +227,7 @@ TEST(DialogueAtTerminal, AFigureOutOfRangeIsNamedInLinesThatFit) {
         to = c.answers.find(' ', from);
         // The first prompt is waiting already; each later one is awaited.
         if (from > 0) {
-          ASSERT_TRUE(waitForPrompt(run, ": ", run.screen.size()));
+          ASSERT_TRUE(waitForPrompt(run, ": ", run.seen.size()));
         }
         type(run, c.answers.substr(from, to - from) + "\n");
       }
@@ -248,15 +249,15 @@ TEST(DialogueAtTerminal, AtARawTerminalAnAnswerInPiecesIsOneAnswer) {
   PtyStart start;
   start.raw = true;
   PtyRun run = startOnPty(start);
-  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  ASSERT_TRUE(waitFor(run, kFirstPrompt));
   type(run, "8");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   type(run, "0\r");
-  ASSERT_TRUE(waitForScreen(run, "Preis pro Fruehstueck ............: "));
+  ASSERT_TRUE(waitFor(run, "Preis pro Fruehstueck ............: "));
   waitForStillScreen(run);
-  EXPECT_EQ(std::string::npos, run.screen.find("Preis pro Mittagessen"))
-      << run.screen;
-  closePty(run);
+  EXPECT_EQ(std::string::npos, run.seen.find("Preis pro Mittagessen"))
+      << run.seen;
+  endRun(run);
 }
 
 // A raw terminal hung up in the middle of the dialogue (its window closed,
@@ -267,16 +268,15 @@ TEST(DialogueAtTerminal, AHangUpAtARawTerminalEndsTheInput) {
   start.raw = true;
   start.ignoredSignal = SIGHUP;
   PtyRun run = startOnPty(start);
-  ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
+  ASSERT_TRUE(waitFor(run, kFirstPrompt));
   type(run, "80\r");
-  ASSERT_TRUE(waitForScreen(run, "Preis pro Fruehstueck ............: "));
-  close(run.master);
-  run.master = -1;
+  ASSERT_TRUE(waitFor(run, "Preis pro Fruehstueck ............: "));
+  run.master.reset();
   const Finished end = waitForEnd(run);
   EXPECT_FALSE(end.timedOut);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(1, end.exitStatus);
-  closePty(run);
+  endRun(run);
 }
 
 TEST(DialogueAtTerminal, WaitsForTypingOnATerminalThatAnswersAtOnce) {
@@ -287,12 +287,11 @@ TEST(DialogueAtTerminal, WaitsForTypingOnATerminalThatAnswersAtOnce) {
   for (const PtyStart& start : {nonBlocking, minZero}) {
     SCOPED_TRACE(start.minZero ? "MIN 0" : "non-blocking");
     PtyRun run = startOnPty(start);
-    ASSERT_TRUE(waitForScreen(run, kFirstPrompt));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(stillRunning(run)) << "nothing typed yet is no end";
+    ASSERT_TRUE(waitFor(run, kFirstPrompt));
+    EXPECT_TRUE(stillWaiting(run)) << "nothing typed yet is no end";
     answerWorkedStay(run, "80");
     EXPECT_TRUE(
-        waitForScreen(run, "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"));
+        waitFor(run, kWorkedLastLine + "\r\n"));
     ASSERT_TRUE(waitForKeyMode(run));
     type(run, "k");
     const Finished end = waitForEnd(run);
@@ -300,7 +299,7 @@ TEST(DialogueAtTerminal, WaitsForTypingOnATerminalThatAnswersAtOnce) {
     EXPECT_EQ(0, end.exitStatus);
     EXPECT_EQ(std::string::npos, end.out.find("hotelbill:")) << end.out;
     EXPECT_TRUE(modesRestored(run));
-    closePty(run);
+    endRun(run);
   }
 }
 
@@ -308,10 +307,10 @@ TEST(DialogueAtTerminal, WaitsForTypingOnATerminalThatAnswersAtOnce) {
 // taken for the end of the input.
 TEST(DialogueFromAPipe, WaitsForLateAnswersOnANonBlockingPipe) {
   PipedRun run = startPiped(true);
-  ASSERT_TRUE(waitForOutput(run, kFirstPrompt));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(feed(run, readFixture("worked_bill.answers")));
-  const Finished end = finishPiped(run);
+  ASSERT_TRUE(waitFor(run, kFirstPrompt));
+  ASSERT_TRUE(stillWaiting(run)) << "nothing fed yet is no end";
+  ASSERT_TRUE(feed(run, kWorkedAnswers));
+  const Finished end = waitForEnd(run);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(0, end.exitStatus);
   EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
@@ -333,14 +332,13 @@ void feedLarge(PipedRun& run, const std::string& fill, std::size_t size) {
 constexpr std::size_t k256MiB = std::size_t{256} << 20;
 constexpr long kGrowthLimitKiB = 1024;
 
-const std::string kAnswers = readFixture("worked_bill.answers");
 
 long baselinePeakKiB() {
   PipedRun run = startPiped();
-  feed(run, kAnswers.substr(0, kAnswers.size() - 2));  // all but the last
-  EXPECT_TRUE(waitForOutput(run, kLastPrompt));
-  const long peak = peakResidentKiB(run.pid);
-  finishPiped(run);
+  feed(run, kWorkedAnswers.substr(0, kWorkedAnswers.size() - 2));  // all but the last
+  EXPECT_TRUE(waitFor(run, kLastPrompt));
+  const long peak = peakResidentKiB(run.pid.get());
+  waitForEnd(run);
   return peak;
 }
 
@@ -349,9 +347,9 @@ TEST(DialogueMemory, WhiteSpaceBeforeAnAnswerIsNotHeld) {
   ASSERT_GT(baseline, 0);
   PipedRun run = startPiped();
   feedLarge(run, " \n\t\r\n", k256MiB);
-  EXPECT_LT(peakResidentKiB(run.pid) - baseline, kGrowthLimitKiB);
-  feed(run, kAnswers);
-  const Finished end = finishPiped(run);
+  EXPECT_LT(peakResidentKiB(run.pid.get()) - baseline, kGrowthLimitKiB);
+  feed(run, kWorkedAnswers);
+  const Finished end = waitForEnd(run);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(0, end.exitStatus);
   EXPECT_EQ("", end.err);
@@ -368,6 +366,7 @@ TEST(DialogueFromAPipe, AnAnswerWithoutEndIsRefusedAtOnce) {
     SCOPED_TRACE("/dev/zero");
     RunStart start;
     start.inputFile = "/dev/zero";
+    start.limit = kAtOnce;
     const Finished end = runDetached(start);
     EXPECT_FALSE(end.timedOut);
     EXPECT_TRUE(end.exited);
@@ -382,11 +381,12 @@ TEST(DialogueFromAPipe, AnAnswerWithoutEndIsRefusedAtOnce) {
     // More than the answer may hold, but less than the pipe holds, so the
     // feed never waits for the program; the pipe stays open.
     ASSERT_TRUE(feed(run, "80" + std::string(4000, '0')));
-    for (int i = 0; i < 4000 && processExists(run.pid); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto deadline = Clock::now() + kAtOnce;
+    while (processExists(run.pid.get()) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_FALSE(processExists(run.pid)) << "still reading the answer";
-    const Finished end = finishPiped(run);
+    EXPECT_FALSE(processExists(run.pid.get())) << "still reading the answer";
+    const Finished end = waitForEnd(run);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(1, end.exitStatus);
     EXPECT_EQ(refused + "80" + std::string(38, '0') + "...\": " + kTooLong,

@@ -24,21 +24,22 @@
 #include <thread>
 
 #include "e2e/shell_sessions.h"
+#include "e2e/worked_bill.h"
 
 namespace {
 
 const std::string kRun =
-    programCommandLine() + " < " FIXTURES_DIR "/worked_bill.answers";
+    programCommandLine() + " < " + kWorkedAnswersFile;
 
 class JobControl : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     if (windowsBuild()) GTEST_SKIP() << "job control is a POSIX shell's";
     shell_ = startShell(GetParam());
-    ASSERT_GT(shell_.pid, 0);
-    ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt)) << shell_.screen;
+    ASSERT_GT(shell_.pid.get(), 0);
+    ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt)) << shell_.seen;
   }
-  void TearDown() override { closePty(shell_); }
+  void TearDown() override { endRun(shell_); }
 
   // Waits until the shell has reported a change of job 1's state after
   // from, such as "Stopped" or "Terminated" (by SIGTERM). A shell reports
@@ -46,7 +47,7 @@ class JobControl : public testing::TestWithParam<std::string> {
   // can, dash only when it gets to look, so the test asks for prompts.
   bool waitForReport(const std::string& report, std::size_t from) {
     for (int i = 0; i < 200; ++i) {
-      if (shell_.screen.find(report, from) != std::string::npos) return true;
+      if (shell_.seen.find(report, from) != std::string::npos) return true;
       if (!runInShell(shell_, ":")) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -61,15 +62,15 @@ class JobControl : public testing::TestWithParam<std::string> {
   // a stopped job (nor a stopped sleep), so there the test continues it as
   // well.
   void killJob() {
-    const std::size_t from = shell_.screen.size();
+    const std::size_t from = shell_.seen.size();
     const std::string kill =
         GetParam() == "bash" ? "kill %1" : "kill %1; kill -CONT %1";
     ASSERT_TRUE(runInShell(
         shell_, kill + "; i=0; while kill -0 " + std::to_string(program_) +
                     " 2>/dev/null && [ $i -lt 1000 ]; do sleep 0.01; "
                     "i=$((i + 1)); done"));
-    ASSERT_TRUE(waitUntilGone(program_)) << shell_.screen;
-    EXPECT_TRUE(waitForReport("Terminated", from)) << shell_.screen;
+    ASSERT_TRUE(waitUntilGone(program_)) << shell_.seen;
+    EXPECT_TRUE(waitForReport("Terminated", from)) << shell_.seen;
   }
 
   static bool waitUntilGone(pid_t pid) {
@@ -91,11 +92,11 @@ TEST_P(JobControl, AWaitStoppedByCtrlZEndsOnKill) {
   ASSERT_TRUE(waitForKeyMode(shell_));
   program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
-  const std::size_t from = shell_.screen.size();
+  const std::size_t from = shell_.seen.size();
   type(shell_, "\x1a");
   ASSERT_TRUE(waitForState(program_, 'T'));
   ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
-  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen;
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.seen;
   EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
   killJob();
   EXPECT_TRUE(modesRestored(shell_));
@@ -103,12 +104,12 @@ TEST_P(JobControl, AWaitStoppedByCtrlZEndsOnKill) {
 
 // Started in the background, the wait stops when it asks for key mode.
 TEST_P(JobControl, AWaitStoppedInTheBackgroundEndsOnKill) {
-  const std::size_t from = shell_.screen.size();
+  const std::size_t from = shell_.seen.size();
   type(shell_, kRun + " &\n");  // its bill may follow the next prompt
   program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
   ASSERT_TRUE(waitForState(program_, 'T'));
-  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen;
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.seen;
   EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
   killJob();
   EXPECT_TRUE(modesRestored(shell_));
@@ -119,25 +120,25 @@ TEST_P(JobControl, AWaitStoppedInTheBackgroundWaitsForAKeyAfterFg) {
   program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
   ASSERT_TRUE(waitForState(program_, 'T'));
-  const std::size_t from = shell_.screen.size();
+  const std::size_t from = shell_.seen.size();
   type(shell_, "fg\n");
   ASSERT_TRUE(waitForKeyMode(shell_));
   type(shell_, "x");
   ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
   EXPECT_TRUE(modesRestored(shell_));
   ASSERT_TRUE(runInShell(shell_, "echo \"rc=$?\""));  // fg's is the job's
-  EXPECT_NE(std::string::npos, shell_.screen.find("rc=0\r\n", from));
+  EXPECT_NE(std::string::npos, shell_.seen.find("rc=0\r\n", from));
 }
 
 // Stops the foreground wait by signal (a Ctrl-Z typed, or a signal sent),
 // checks that the shell has the terminal back with its own modes, and
 // brings the wait back with fg.
 void JobControl::stopAndBringBack(const std::function<void()>& stop) {
-  const std::size_t from = shell_.screen.size();
+  const std::size_t from = shell_.seen.size();
   stop();
   ASSERT_TRUE(waitForState(program_, 'T'));
   ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
-  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen;
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.seen;
   EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
   type(shell_, "fg\n");
   ASSERT_TRUE(waitForKeyMode(shell_));
@@ -146,12 +147,12 @@ void JobControl::stopAndBringBack(const std::function<void()>& stop) {
 // Ends the wait, brought back to the foreground, with a key, and checks the
 // terminal and the job's status.
 void JobControl::endWithAKey() {
-  const std::size_t from = shell_.screen.size();
+  const std::size_t from = shell_.seen.size();
   type(shell_, "x");
   ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
   EXPECT_TRUE(modesRestored(shell_));
   ASSERT_TRUE(runInShell(shell_, "echo \"rc=$?\""));  // fg's is the job's
-  EXPECT_NE(std::string::npos, shell_.screen.find("rc=0\r\n", from));
+  EXPECT_NE(std::string::npos, shell_.seen.find("rc=0\r\n", from));
 }
 
 // Every stop in one wait restores the terminal, and every fg takes the
@@ -176,7 +177,7 @@ TEST_P(JobControl, ACtrlZInsideAKeyStopsTheWaitAndLeavesTheShellNothing) {
   ASSERT_TRUE(waitForKeyMode(shell_));
   program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
-  const std::size_t from = shell_.screen.size();
+  const std::size_t from = shell_.seen.size();
   stopAndBringBack([this] {
     type(shell_, "\x1b");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -184,8 +185,8 @@ TEST_P(JobControl, ACtrlZInsideAKeyStopsTheWaitAndLeavesTheShellNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     type(shell_, "[A");
   });
-  EXPECT_EQ(std::string::npos, shell_.screen.find("[A", from))
-      << shell_.screen.substr(from);
+  EXPECT_EQ(std::string::npos, shell_.seen.find("[A", from))
+      << shell_.seen.substr(from);
   endWithAKey();
 }
 
@@ -203,7 +204,7 @@ TEST_P(JobControl, AWaitSentSigttouInTheForegroundStillEndsOnAKey) {
 // blocked, the wait must not take the terminal behind the shell's back:
 // it stops as a background job does, and waits for its key after fg.
 TEST_P(JobControl, ABackgroundWaitNeverTakesTheShellsTerminal) {
-  const std::string input = " < " FIXTURES_DIR "/worked_bill.answers";
+  const std::string input = " < " + kWorkedAnswersFile;
   const struct {
     const char* name;
     std::string line;
@@ -219,12 +220,12 @@ TEST_P(JobControl, ABackgroundWaitNeverTakesTheShellsTerminal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::size_t from = shell_.screen.size();
+    const std::size_t from = shell_.seen.size();
     type(shell_, c.line + "\n");
     program_ = findInSession(shell_, programName());
-    ASSERT_GT(program_, 0) << shell_.screen.substr(from);
-    ASSERT_TRUE(waitForState(program_, 'T')) << shell_.screen.substr(from);
-    ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen.substr(from);
+    ASSERT_GT(program_, 0) << shell_.seen.substr(from);
+    ASSERT_TRUE(waitForState(program_, 'T')) << shell_.seen.substr(from);
+    ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.seen.substr(from);
     EXPECT_TRUE(modesRestored(shell_)) << "the shell's terminal was changed";
     type(shell_, "fg\n");
     ASSERT_TRUE(waitForKeyMode(shell_));
@@ -241,9 +242,9 @@ TEST_P(JobControl, AWaitStoppedFromOutsideAndSentOnWithBgLeavesTheShellItsModes)
   ASSERT_TRUE(waitForKeyMode(shell_));
   program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
-  std::size_t from = shell_.screen.size();
+  std::size_t from = shell_.seen.size();
   kill(program_, SIGSTOP);
-  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen;
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.seen;
   // Modes of the shell's own, which differ from those the program saved.
   // dash leaves the stopped program's key mode to its prompt, and so
   // echoes no command typed: the line's end is told by what it prints,
@@ -254,23 +255,23 @@ TEST_P(JobControl, AWaitStoppedFromOutsideAndSentOnWithBgLeavesTheShellItsModes)
     type(shell_, line + "; echo typed-$((" + std::to_string(lines) +
                      " * 1000))\n");
     const std::string printed = "typed-" + std::to_string(lines * 1000);
-    return waitForScreen(shell_, printed) &&
-           waitForPrompt(shell_, kShellPrompt, shell_.screen.find(printed));
+    return waitFor(shell_, printed) &&
+           waitForPrompt(shell_, kShellPrompt, shell_.seen.find(printed));
   };
-  ASSERT_TRUE(typeAtPrompt("stty -echo")) << shell_.screen.substr(from);
+  ASSERT_TRUE(typeAtPrompt("stty -echo")) << shell_.seen.substr(from);
   termios shells;
-  ASSERT_EQ(0, tcgetattr(shell_.slave, &shells));
+  ASSERT_EQ(0, tcgetattr(shell_.slave.get(), &shells));
 
-  from = shell_.screen.size();
-  ASSERT_TRUE(typeAtPrompt("bg")) << shell_.screen.substr(from);
+  from = shell_.seen.size();
+  ASSERT_TRUE(typeAtPrompt("bg")) << shell_.seen.substr(from);
   // Sent on, it finds the shell in the foreground and stops again.
-  ASSERT_TRUE(waitForState(program_, 'T')) << shell_.screen.substr(from);
+  ASSERT_TRUE(waitForState(program_, 'T')) << shell_.seen.substr(from);
   termios now;
-  ASSERT_EQ(0, tcgetattr(shell_.slave, &now));
+  ASSERT_EQ(0, tcgetattr(shell_.slave.get(), &now));
   EXPECT_EQ(shells.c_lflag, now.c_lflag) << "the shell's modes were changed";
   EXPECT_EQ(shells.c_iflag, now.c_iflag);
 
-  ASSERT_TRUE(typeAtPrompt("stty echo")) << shell_.screen.substr(from);
+  ASSERT_TRUE(typeAtPrompt("stty echo")) << shell_.seen.substr(from);
   type(shell_, "fg\n");
   ASSERT_TRUE(waitForKeyMode(shell_));
   endWithAKey();
@@ -280,16 +281,16 @@ TEST_P(JobControl, AWaitStoppedFromOutsideAndSentOnWithBgLeavesTheShellItsModes)
 // it by that signal once it is continued, and leaves the shell's terminal
 // as the shell has it: the wait never had it in key mode.
 TEST_P(JobControl, ACoreSignalToAStoppedBackgroundWaitLeavesTheShellsModes) {
-  const std::size_t from = shell_.screen.size();
+  const std::size_t from = shell_.seen.size();
   type(shell_, kRun + " &\n");
   program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
   ASSERT_TRUE(waitForState(program_, 'T'));
-  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.screen;
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.seen;
   kill(program_, SIGABRT);
   kill(program_, SIGCONT);
   ASSERT_TRUE(waitUntilGone(program_));
-  EXPECT_TRUE(waitForReport("Abort", from)) << shell_.screen.substr(from);
+  EXPECT_TRUE(waitForReport("Abort", from)) << shell_.seen.substr(from);
   EXPECT_TRUE(modesRestored(shell_));
 }
 
@@ -335,7 +336,6 @@ class AdoptedRun {
   char out_[32] = "/tmp/hotelbill-adopted-XXXXXX";
 };
 
-const std::string kLastLine = "Gesamtkosten (mit Rev.) ...........: 3419.6";
 
 // A wait whose process group was orphaned in the background (the shell
 // that started it has ended, and its shell has the terminal) can never
@@ -349,13 +349,13 @@ TEST_P(JobControl, AnOrphanedBackgroundWaitEndsWithoutTheTerminal) {
   ASSERT_TRUE(runInShell(shell_, "sh -c '(sleep 0.3; exec " + kRun + " > " +
                                      adopted.out() + " 2>&1) &'"));
   int status = 0;
-  if (!AdoptedRun::waitForEnd(shell_.pid, status)) {
+  if (!AdoptedRun::waitForEnd(shell_.pid.get(), status)) {
     program_ = findInSession(shell_, programName());
     if (program_ > 0) kill(program_, SIGKILL);
     FAIL() << "an orphaned wait still waits";
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_NE(std::string::npos, adopted.written().find(kLastLine))
+  EXPECT_NE(std::string::npos, adopted.written().find(kWorkedLastLine))
       << adopted.written();
   EXPECT_TRUE(modesRestored(shell_));
 }
@@ -370,9 +370,9 @@ TEST_P(JobControl, AWaitWhoseShellHasGoneEndsAsWithoutATerminal) {
   program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
   ASSERT_TRUE(waitForState(program_, 'T'));  // asked for the terminal
-  kill(shell_.pid, SIGKILL);
-  ASSERT_EQ(shell_.pid, waitpid(shell_.pid, nullptr, 0));
-  shell_.pid = -1;
+  kill(shell_.pid.get(), SIGKILL);
+  ASSERT_EQ(shell_.pid.get(), waitpid(shell_.pid.get(), nullptr, 0));
+  shell_.pid.reaped();
 
   int status = 0;
   if (!AdoptedRun::waitForEnd(-1, status)) {
@@ -381,7 +381,7 @@ TEST_P(JobControl, AWaitWhoseShellHasGoneEndsAsWithoutATerminal) {
     FAIL() << "still waiting for a terminal that no one can give it";
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_NE(std::string::npos, adopted.written().find(kLastLine))
+  EXPECT_NE(std::string::npos, adopted.written().find(kWorkedLastLine))
       << adopted.written();
 }
 
@@ -433,7 +433,7 @@ TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
   ASSERT_GT(program_, 0);
   ASSERT_TRUE(waitForKeyMode(shell_, std::chrono::milliseconds(30000)));
 
-  std::size_t from = shell_.screen.size();
+  std::size_t from = shell_.seen.size();
   type(shell_, "\x1a");
   ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
   ASSERT_TRUE(waitForState(program_, 'T', std::chrono::milliseconds(30000)));
@@ -443,19 +443,19 @@ TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
     // Whichever came first: the program's restore, or dash taking the
     // terminal with the key mode on it, which the program then left alone.
     termios now;
-    ASSERT_EQ(0, tcgetattr(shell_.slave, &now));
+    ASSERT_EQ(0, tcgetattr(shell_.slave.get(), &now));
     EXPECT_TRUE(modesRestored(shell_) || (now.c_lflag & (ICANON | ECHO)) == 0)
         << "the modes are neither the shell's nor the key mode";
   }
 
-  from = shell_.screen.size();
+  from = shell_.seen.size();
   type(shell_, "fg\n");
   ASSERT_TRUE(waitForKeyMode(shell_, std::chrono::milliseconds(30000)));
   type(shell_, "x");
   EXPECT_TRUE(waitForPrompt(shell_, kShellPrompt, from,
                             std::chrono::milliseconds(30000)));
-  EXPECT_NE(std::string::npos, shell_.screen.find("rc=0\r\n", from))
-      << shell_.screen.substr(from);
+  EXPECT_NE(std::string::npos, shell_.seen.find("rc=0\r\n", from))
+      << shell_.seen.substr(from);
   EXPECT_TRUE(modesRestored(shell_));
 }
 
@@ -499,7 +499,7 @@ TEST(ForegroundTaken, WhatWakesAWaitForAnotherGroupLeavesItsModesAlone) {
         signal(SIGTTOU, SIG_DFL);
         if (ignoreTtin) signal(SIGTTIN, SIG_IGN);
         sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
-        const int in = open(FIXTURES_DIR "/worked_bill.answers", O_RDONLY);
+        const int in = open(kWorkedAnswersFile.c_str(), O_RDONLY);
         dup2(in, STDIN_FILENO);
         close(in);
         execCommand(programCommand());
@@ -535,32 +535,32 @@ TEST(ForegroundTaken, WhatWakesAWaitForAnotherGroupLeavesItsModesAlone) {
       waitpid(program, &status, 0);
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
     });
-    ASSERT_GT(run.pid, 0);
-    ASSERT_TRUE(waitForKeyMode(run)) << run.screen;
+    ASSERT_GT(run.pid.get(), 0);
+    ASSERT_TRUE(waitForKeyMode(run)) << run.seen;
     const pid_t program = findInSession(run, programName());
     ASSERT_GT(program, 0);
-    kill(run.pid, SIGUSR1);
-    ASSERT_TRUE(waitForScreen(run, "Passwort: ")) << run.screen;
+    kill(run.pid.get(), SIGUSR1);
+    ASSERT_TRUE(waitFor(run, "Passwort: ")) << run.seen;
     if (c.signal == 0) {
       type(run, "geheim\n");
     } else {
       kill(program, c.signal);
     }
     const bool stops = c.signal == 0 && !c.ignoreTtin;
-    ASSERT_TRUE(waitForScreen(run, stops ? "angehalten" : "beendet"))
-        << run.screen;
+    ASSERT_TRUE(waitFor(run, stops ? "angehalten" : "beendet"))
+        << run.seen;
     termios now;
-    ASSERT_EQ(0, tcgetattr(run.slave, &now));
+    ASSERT_EQ(0, tcgetattr(run.slave.get(), &now));
     EXPECT_EQ(0u, now.c_lflag & ECHO) << "the prompt's echo was turned on";
     EXPECT_NE(0u, now.c_lflag & ICANON);
-    kill(run.pid, SIGUSR1);
+    kill(run.pid.get(), SIGUSR1);
     if (!stops) {
       const Finished finished = waitForEnd(run);
       EXPECT_TRUE(finished.exited);
       EXPECT_EQ(c.status, finished.exitStatus);
       continue;
     }
-    ASSERT_TRUE(waitForKeyMode(run)) << run.screen;
+    ASSERT_TRUE(waitForKeyMode(run)) << run.seen;
     type(run, "x");
     const Finished finished = waitForEnd(run);
     EXPECT_TRUE(finished.exited);

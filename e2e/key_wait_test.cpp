@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "e2e/pseudo_terminal.h"
+#include "e2e/worked_bill.h"
 
 namespace {
 
-const std::string kAnswers = std::string(FIXTURES_DIR) + "/worked_bill.answers";
 
 // Starts the program with the worked answers redirected from a file, so the
 // only thing read from the terminal is the closing key.
 PtyRun startWaitingForKey() {
-  PtyRun run = startOnPty({kAnswers});
-  EXPECT_GE(run.pid, 0);
+  PtyRun run = startOnPty({kWorkedAnswersFile});
+  EXPECT_GE(run.pid.get(), 0);
   EXPECT_TRUE(waitForKeyMode(run));
   return run;
 }
@@ -44,19 +44,18 @@ void expectTakenWhole(PtyRun& run, const std::string& before,
   EXPECT_EQ(before, end.out) << what;
   EXPECT_EQ("", pendingInput(run));
   EXPECT_TRUE(modesRestored(run));
-  closePty(run);
+  endRun(run);
 }
 
 TEST(KeyWait, DoesNotEndBeforeAKeyAndDoesNotEchoIt) {
   PtyRun run = startWaitingForKey();
   const std::string lastLine =
-      "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n";
+      kWorkedLastLine + "\r\n";
   // On a busy machine the terminal may hand the screen on late.
-  EXPECT_TRUE(waitForScreen(run, lastLine));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(waitFor(run, lastLine));
+  EXPECT_TRUE(stillWaiting(run));
   waitForStillScreen(run);
-  EXPECT_TRUE(stillRunning(run));
-  const std::string before = run.screen;
+  const std::string before = run.seen;
   ASSERT_GE(before.size(), lastLine.size());
   EXPECT_EQ(lastLine, before.substr(before.size() - lastLine.size()))
       << "the bill is on the screen before the wait";
@@ -68,7 +67,7 @@ TEST(KeyWait, DoesNotEndBeforeAKeyAndDoesNotEchoIt) {
   EXPECT_EQ(before, end.out) << "nothing may be written after the key";
   EXPECT_EQ(std::string::npos, end.out.find('q'));
   EXPECT_TRUE(modesRestored(run));
-  closePty(run);
+  endRun(run);
 }
 
 struct EndCase {
@@ -78,7 +77,7 @@ struct EndCase {
 };
 
 std::function<void(PtyRun&)> send(int signal) {
-  return [signal](PtyRun& r) { kill(r.pid, signal); };
+  return [signal](PtyRun& r) { kill(r.pid.get(), signal); };
 }
 
 TEST(KeyWait, RestoresTheTerminalOnEveryWayOut) {
@@ -134,10 +133,10 @@ TEST(KeyWait, RestoresTheTerminalOnEveryWayOut) {
     EXPECT_TRUE(modesRestored(run));
     EXPECT_EQ("", pendingInput(run));
     // The terminal's output flows, whatever key ended the wait.
-    ASSERT_EQ(6, write(run.slave, "after\n", 6));
-    EXPECT_TRUE(waitForScreen(run, "after\r\n", std::chrono::milliseconds(2000)))
+    ASSERT_EQ(6, write(run.slave.get(), "after\n", 6));
+    EXPECT_TRUE(waitFor(run, "after\r\n", std::chrono::milliseconds(2000)))
         << "output stopped";
-    closePty(run);
+    endRun(run);
   }
 }
 
@@ -170,7 +169,7 @@ TEST(KeyWait, ADoubleEnterOrAKeyTypedAheadDoesNotEndTheWait) {
     PtyStart start;
     start.raw = c.raw;
     PtyRun run = startOnPty(start);
-    ASSERT_TRUE(waitForScreen(run, "Preis pro Uebernachtung ..........: "));
+    ASSERT_TRUE(waitFor(run, "Preis pro Uebernachtung ..........: "));
     const std::string lineEnd = c.raw ? "\r" : "\n";
     const auto enter = std::chrono::steady_clock::now();
     if (c.gapMs == 0) {
@@ -182,7 +181,7 @@ TEST(KeyWait, ADoubleEnterOrAKeyTypedAheadDoesNotEndTheWait) {
     }
     std::this_thread::sleep_until(enter + std::chrono::milliseconds(700));
     ASSERT_TRUE(waitForKeyMode(run)) << "the wait ended early";
-    const std::string before = run.screen;
+    const std::string before = run.seen;
     type(run, "x");
     expectTakenWhole(run, before, "the x was echoed: the wait had ended");
   }
@@ -218,7 +217,7 @@ TEST(KeyWait, TakesAKeySequenceThatArrivesInPieces) {
   for (const Key& key : edges) {
     SCOPED_TRACE(key.name);
     PtyRun run = startWaitingForKey();
-    const std::string before = run.screen;
+    const std::string before = run.seen;
     for (const std::string& piece : key.pieces) {
       if (&piece != &key.pieces.front()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -233,9 +232,9 @@ TEST(KeyWait, TakesAKeySequenceThatArrivesInPieces) {
                    " ms apart");
       PtyRun run = startWaitingForKey();
       // On a busy machine the terminal may hand the screen on late.
-      ASSERT_TRUE(waitForScreen(
-          run, "Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"));
-      const std::string before = run.screen;
+      ASSERT_TRUE(waitFor(
+          run, kWorkedLastLine + "\r\n"));
+      const std::string before = run.seen;
       for (std::size_t i = 0; i < key.pieces.size(); ++i) {
         if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
         type(run, key.pieces[i]);
@@ -264,7 +263,7 @@ TEST(KeyWait, TakesAKeyWholeThroughASignalInsideIt) {
           std::vector<std::string>{"\xe2", "\x82\xac"}}) {
       SCOPED_TRACE(std::string(c.name) + " inside " + key[0] + key[1]);
       PtyRun run = startWaitingForKey();
-      const std::string before = run.screen;
+      const std::string before = run.seen;
       type(run, key[0]);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       c.signal(run);
@@ -299,7 +298,7 @@ TEST(KeyWait, EndsAKeyAtTheEdgesOfWhatAKeyIs) {
        [](PtyRun& r) {
          type(r, "\x1b");
          for (int i = 0; i < 40; ++i) {
-           kill(r.pid, SIGCONT);
+           kill(r.pid.get(), SIGCONT);
            std::this_thread::sleep_for(std::chrono::milliseconds(5));
          }
        }},
@@ -307,7 +306,7 @@ TEST(KeyWait, EndsAKeyAtTheEdgesOfWhatAKeyIs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PtyRun run = startWaitingForKey();
-    const std::string before = run.screen;
+    const std::string before = run.seen;
     c.press(run);
     expectTakenWhole(run, before);
   }
@@ -319,19 +318,18 @@ TEST(KeyWait, EndsAKeyAtTheEdgesOfWhatAKeyIs) {
 TEST(KeyWait, AHangUpEndsTheWait) {
   for (const char* typed : {"", "\x1b"}) {
     SCOPED_TRACE(*typed == '\0' ? "waiting for a key" : "inside a key");
-    PtyStart start{kAnswers};
+    PtyStart start{kWorkedAnswersFile};
     start.ignoredSignal = SIGHUP;
     PtyRun run = startOnPty(start);
     ASSERT_TRUE(waitForKeyMode(run));
     type(run, typed);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    close(run.master);
-    run.master = -1;
+    run.master.reset();
     const Finished end = waitForEnd(run);
     EXPECT_FALSE(end.timedOut);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(0, end.exitStatus);
-    closePty(run);
+    endRun(run);
   }
 }
 
@@ -339,51 +337,40 @@ TEST(KeyWait, AHangUpEndsTheWait) {
 // that signal, with the terminal restored and nothing of the key left.
 TEST(KeyWait, AnEndingSignalInsideAKeyEndsTheProgramByIt) {
   PtyRun run = startWaitingForKey();
-  const std::string before = run.screen;
+  const std::string before = run.seen;
   type(run, "\x1b");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  kill(run.pid, SIGTERM);
+  kill(run.pid.get(), SIGTERM);
   const Finished end = waitForEnd(run);
   EXPECT_EQ(SIGTERM, end.signal);
   EXPECT_EQ(before, end.out) << "nothing of the key is echoed";
   EXPECT_TRUE(modesRestored(run));
-  closePty(run);
+  endRun(run);
 }
 
 
-// One plain key ends the wait with status 0 and the modes as they were.
-void expectAKeyEndsTheWait(PtyRun& run) {
-  type(run, "x");
-  const Finished end = waitForEnd(run);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(0, end.exitStatus);
-  EXPECT_TRUE(modesRestored(run));
-  closePty(run);
-}
 
 // Even when the caller ignored SIGCONT, the wait watches it: a stop from
 // the terminal, continued, still leaves the wait waiting for its key.
 TEST(KeyWait, WatchesSigcontEvenWhenTheCallerIgnoredIt) {
-  PtyStart start{kAnswers};
+  PtyStart start{kWorkedAnswersFile};
   start.ignoredSignal = SIGCONT;
   PtyRun run = startOnPty(start);
   ASSERT_TRUE(waitForKeyMode(run));
-  kill(run.pid, SIGCONT);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(run.pid.get(), SIGCONT);
+  ASSERT_TRUE(stillWaiting(run));
   ASSERT_TRUE(waitForKeyMode(run));
-  EXPECT_TRUE(stillRunning(run));
   expectAKeyEndsTheWait(run);
 }
 
 // As after nohup: the program leaves an ignored signal ignored.
 TEST(KeyWait, KeepsWaitingThroughASignalTheCallerIgnored) {
-  PtyStart start{kAnswers};
+  PtyStart start{kWorkedAnswersFile};
   start.ignoredSignal = SIGHUP;
   PtyRun run = startOnPty(start);
   ASSERT_TRUE(waitForKeyMode(run));
-  kill(run.pid, SIGHUP);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(stillRunning(run));
+  kill(run.pid.get(), SIGHUP);
+  EXPECT_TRUE(stillWaiting(run));
   expectAKeyEndsTheWait(run);
 }
 
@@ -392,18 +379,17 @@ TEST(KeyWait, WaitsOnADescriptorBeyond1024) {
   rlimit open{};
   getrlimit(RLIMIT_NOFILE, &open);
   if (open.rlim_max < 2100) GTEST_SKIP() << "no 2100 descriptors here";
-  PtyStart start{kAnswers};
+  PtyStart start{kWorkedAnswersFile};
   start.leakedDescriptors = 2000;
   PtyRun run = startOnPty(start);
   ASSERT_TRUE(waitForKeyMode(run));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(stillRunning(run));
+  EXPECT_TRUE(stillWaiting(run));
   type(run, "\x03");
   const Finished end = waitForEnd(run);
   EXPECT_FALSE(end.timedOut);
   EXPECT_EQ(SIGINT, end.signal);
   EXPECT_TRUE(modesRestored(run));
-  closePty(run);
+  endRun(run);
 }
 
 // Here the program's process group has no shell to stop it for, so Ctrl-Z
@@ -411,8 +397,7 @@ TEST(KeyWait, WaitsOnADescriptorBeyond1024) {
 TEST(KeyWait, KeepsWaitingAfterCtrlZ) {
   PtyRun run = startWaitingForKey();
   type(run, "\x1a");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(stillRunning(run));
+  EXPECT_TRUE(stillWaiting(run));
   EXPECT_TRUE(waitForKeyMode(run));
   expectAKeyEndsTheWait(run);
 }
@@ -437,21 +422,21 @@ rlim_t lowestFreeDescriptor(pid_t pid) {
 TEST(KeyWait, SaysSoWhenTheTerminalCannotBeOpened) {
   if (windowsBuild()) GTEST_SKIP() << "for the POSIX terminal";
   PtyRun run = startOnPty();
-  ASSERT_TRUE(waitForScreen(run, "Preis pro Uebernachtung ..........: "));
-  const rlim_t lowest = lowestFreeDescriptor(run.pid);
+  ASSERT_TRUE(waitFor(run, "Preis pro Uebernachtung ..........: "));
+  const rlim_t lowest = lowestFreeDescriptor(run.pid.get());
   const rlimit none{lowest, lowest};
-  ASSERT_EQ(0, prlimit(run.pid, RLIMIT_NOFILE, &none, nullptr));
+  ASSERT_EQ(0, prlimit(run.pid.get(), RLIMIT_NOFILE, &none, nullptr));
   type(run, readFixture("worked_bill_one_line.answers") + "\n");
   const Finished end = waitForEnd(run);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(1, end.exitStatus);
   EXPECT_NE(std::string::npos,
-            end.out.find("Gesamtkosten (mit Rev.) ...........: 3419.6\r\n"
+            end.out.find(kWorkedLastLine + "\r\n"
                          "hotelbill: Terminal nicht zu oeffnen: Zu viele "
                          "offene Dateien\r\n"))
       << end.out;
   EXPECT_TRUE(modesRestored(run));
-  closePty(run);
+  endRun(run);
 }
 
 // A system with no /dev/tty at all (a container's bare /dev): the program
@@ -471,22 +456,25 @@ TEST(KeyWait, EndsAtOnceWithoutADevTty) {
       // into the program.
       "-c",
       "mount -t tmpfs none /dev && unset LD_PRELOAD && exec \"$@\" < " +
-          kAnswers,
+          kWorkedAnswersFile,
       "sh"};
   const std::vector<std::string> program = programCommand();
   command.insert(command.end(), program.begin(), program.end());
   PtyRun run = startCommandOnPty(command);
-  const Finished end = waitForEnd(run);
+  const Finished end = waitForEnd(run, kAtOnce);
   EXPECT_FALSE(end.timedOut) << "it waited for a key it cannot read";
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(0, end.exitStatus) << end.out;
   EXPECT_NE(std::string::npos,
-            end.out.find("Gesamtkosten (mit Rev.) ...........: 3419.6"));
-  closePty(run);
+            end.out.find(kWorkedLastLine));
+  endRun(run);
 }
 
 TEST(KeyWait, EndsAtOnceWithoutAConsole) {
-  const Finished end = runDetached(readFixture("worked_bill.answers"));
+  RunStart start;
+  start.input = kWorkedAnswers;
+  start.limit = kAtOnce;
+  const Finished end = runDetached(start);
   EXPECT_FALSE(end.timedOut);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(0, end.exitStatus);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,6 @@
 #include <thread>
 
 namespace {
-
-constexpr std::chrono::milliseconds kRunLimit(20000);
 
 bool isSet(const char* name) {
   const char* value = std::getenv(name);
@@ -119,31 +118,6 @@ std::string readFixture(const std::string& name) {
 }
 
 namespace {
-
-// A descriptor that closes itself, so that no way out of a runner leaves
-// one open.
-class Owned {
- public:
-  Owned() = default;
-  explicit Owned(int descriptor) : descriptor_(descriptor) {}
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  ~Owned() { reset(); }
-
-  int get() const { return descriptor_; }
-  void reset(int descriptor = -1) {
-    if (descriptor_ >= 0) close(descriptor_);
-    descriptor_ = descriptor;
-  }
-  int release() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    return descriptor;
-  }
-
- private:
-  int descriptor_ = -1;
-};
 
 struct OwnedPipe {
   Owned read;
@@ -349,7 +323,7 @@ Finished runDetached(const RunStart& start) {
   out.write.reset();
   err.write.reset();
   if (pid < 0) return finished;
-  collect(pid, {out.read.get(), err.read.get()}, Clock::now() + kRunLimit,
+  collect(pid, {out.read.get(), err.read.get()}, Clock::now() + start.limit,
           finished, filled > 0);
   finished.out.erase(0, filled);
   if (start.output == Output::kLimitedFile) {
@@ -374,51 +348,29 @@ PipedRun startPiped(bool nonBlocking) {
   OwnedPipe err;
   if (!in.open() || !out.open() || !err.open()) return run;
   if (nonBlocking) fcntl(in.read.get(), F_SETFL, O_NONBLOCK);
-  run.pid = spawnDetached(programCommand(), RunStart{},
-                          {in.read.get(), out.write.get(), err.write.get()});
-  if (run.pid < 0) return run;
-  run.input = in.write.release();
-  run.out = out.read.release();
-  run.err = err.read.release();
+  const pid_t pid = spawnDetached(
+      programCommand(), RunStart{},
+      {in.read.get(), out.write.get(), err.write.get()});
+  if (pid < 0) return run;
+  run.pid = OwnedProcess(pid);
+  run.input = std::move(in.write);
+  run.out = std::move(out.read);
+  run.err = std::move(err.read);
   return run;
 }
 
-namespace {
-
-// Kills and reaps whatever of the run still runs, and closes its pipes.
-void endPiped(PipedRun& run) {
-  if (run.pid > 0) {
-    kill(run.pid, SIGKILL);
-    waitpid(run.pid, nullptr, 0);
-  }
-  for (int* descriptor : {&run.input, &run.out, &run.err}) {
-    if (*descriptor >= 0) close(*descriptor);
-    *descriptor = -1;
-  }
-  run.pid = -1;
+void endRun(PipedRun& run) {
+  run.pid.end();
+  run.input.reset();
+  run.out.reset();
+  run.err.reset();
 }
-
-}  // namespace
-
-PipedRun& PipedRun::operator=(PipedRun&& other) noexcept {
-  if (this != &other) {
-    endPiped(*this);
-    pid = std::exchange(other.pid, -1);
-    input = std::exchange(other.input, -1);
-    out = std::exchange(other.out, -1);
-    err = std::exchange(other.err, -1);
-    written = std::move(other.written);
-  }
-  return *this;
-}
-
-PipedRun::~PipedRun() { endPiped(*this); }
 
 bool feed(PipedRun& run, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t wrote =
-        write(run.input, text.data() + done, text.size() - done);
+        write(run.input.get(), text.data() + done, text.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     done += static_cast<std::size_t>(wrote);
@@ -426,27 +378,35 @@ bool feed(PipedRun& run, const std::string& text) {
   return true;
 }
 
-bool waitForOutput(PipedRun& run, const std::string& text) {
-  const Clock::time_point deadline = Clock::now() + kRunLimit;
-  while (run.written.find(text) == std::string::npos) {
-    pollfd ready{run.out, POLLIN, 0};
-    if (poll(&ready, 1, millisLeft(deadline)) <= 0) return false;
-    char chunk[4096];
-    const ssize_t got = read(run.out, chunk, sizeof chunk);
-    if (got <= 0) return false;
-    run.written.append(chunk, static_cast<std::size_t>(got));
+bool stillWaiting(const PipedRun& run) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(2000);
+  int queued = 0;
+  while (ioctl(run.input.get(), FIONREAD, &queued) == 0 && queued > 0) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return true;
+  return waitUntilAsleep(run.pid.get(), std::chrono::milliseconds(
+                                            millisLeft(deadline)));
 }
 
-Finished finishPiped(PipedRun& run) {
+bool readMore(PipedRun& run, int timeoutMs) {
+  pollfd ready{run.out.get(), POLLIN, 0};
+  const int found = poll(&ready, 1, timeoutMs);
+  if (found <= 0) return found == 0 || errno == EINTR;
+  char chunk[4096];
+  const ssize_t got = read(run.out.get(), chunk, sizeof chunk);
+  if (got > 0) run.seen.append(chunk, static_cast<std::size_t>(got));
+  return got > 0 || (got < 0 && errno == EINTR);
+}
+
+Finished waitForEnd(PipedRun& run, std::chrono::milliseconds timeout) {
   Finished finished;
-  finished.out = run.written;
-  close(run.input);
-  run.input = -1;
-  collect(run.pid, {run.out, run.err}, Clock::now() + kRunLimit, finished);
-  run.pid = -1;  // reaped
-  endPiped(run);
-  run.written.clear();
+  finished.out = run.seen;
+  run.input.reset();
+  collect(run.pid.get(), {run.out.get(), run.err.get()},
+          Clock::now() + timeout, finished);
+  run.pid.reaped();
+  endRun(run);
+  run.seen.clear();
   return finished;
 }

@@ -13,9 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/owned.h"
 #include "e2e/process_table.h"
 
 using Clock = std::chrono::steady_clock;
+
+// Milliseconds until deadline, 0 once it has passed.
+int millisLeft(Clock::time_point deadline);
 
 // Where the program's standard output goes.
 enum class Output {
@@ -85,7 +89,13 @@ struct RunStart {
   // If not empty, run this (its first word a path) instead of the program
   // under test.
   std::vector<std::string> command;
+  // How long the run may take before it is killed.
+  std::chrono::milliseconds limit = std::chrono::milliseconds(20000);
 };
+
+// How long a run that should end "at once" may take, on a busy machine
+// too.
+inline constexpr std::chrono::milliseconds kAtOnce(2000);
 
 // Runs to the end as start says, killing the run after a time limit.
 Finished runDetached(const RunStart& start);
@@ -96,33 +106,51 @@ Finished runDetached(const std::string& input);
 // The program detached as above, reading standard input from a pipe that
 // the test writes, so it can be looked at while it still waits for input.
 // A run owns its pipes and its process: when it goes, whatever still runs
-// is killed and every pipe closed, also when a test stops half-way.
+// is ended and every pipe closed (owned.h).
 struct PipedRun {
-  pid_t pid = -1;
-  int input = -1;
-  int out = -1;
-  int err = -1;
-  std::string written;  // standard output read so far
-
-  PipedRun() = default;
-  PipedRun(const PipedRun&) = delete;
-  PipedRun& operator=(const PipedRun&) = delete;
-  PipedRun(PipedRun&& other) noexcept { *this = std::move(other); }
-  PipedRun& operator=(PipedRun&& other) noexcept;
-  ~PipedRun();
+  Owned input;
+  Owned out;
+  Owned err;
+  OwnedProcess pid;  // declared last, so ended first
+  std::string seen;  // standard output read so far
 };
 
 // With nonBlocking, the program's end of the input pipe is O_NONBLOCK.
 PipedRun startPiped(bool nonBlocking = false);
 
-// Reads the program's standard output until it contains text.
-bool waitForOutput(PipedRun& run, const std::string& text);
+// Reads more of the program's standard output into seen, waiting up to
+// timeoutMs; false once it has ended.
+bool readMore(PipedRun& run, int timeoutMs);
+
+// Reads what the program writes (its standard output, or its terminal's
+// screen) until seen holds text; false on timeout, or once it has ended
+// without.
+template <typename Run>
+bool waitFor(Run& run, const std::string& text,
+             std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (run.seen.find(text) == std::string::npos) {
+    if (Clock::now() >= deadline || !readMore(run, millisLeft(deadline))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // Writes all of text to the program's standard input; false if it could not.
 bool feed(PipedRun& run, const std::string& text);
 
-// Closes the program's standard input and waits for it to end.
-Finished finishPiped(PipedRun& run);
+// True once the program has read all that was fed and sleeps again,
+// waiting for more; false if it ends, or stays busy for 2 s.
+bool stillWaiting(const PipedRun& run);
+
+// Closes the program's standard input and waits for it to end, killing it
+// after the timeout.
+Finished waitForEnd(PipedRun& run, std::chrono::milliseconds timeout =
+                                       std::chrono::milliseconds(20000));
+
+// Ends whatever of the run still runs and closes its pipes.
+void endRun(PipedRun& run);
 
 // Reads a fixture file whole.
 std::string readFixture(const std::string& name);
@@ -131,8 +159,6 @@ std::string readFixture(const std::string& name);
 // 127 if it cannot be started.
 [[noreturn]] void execCommand(std::vector<std::string> words);
 
-// Milliseconds until deadline, 0 once it has passed.
-int millisLeft(Clock::time_point deadline);
 
 // Collects the status of pid into finished, killing it if it has not ended
 // by deadline; between looks, pause() lets a little time pass.

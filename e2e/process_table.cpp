@@ -52,11 +52,42 @@ bool waitForState(pid_t pid, char state, std::chrono::milliseconds timeout) {
   }
 }
 
+namespace {
+
+// True when /proc/PID/status shows no signal pending, for the thread or
+// for the process.
+bool noSignalPending(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  std::string value;
+  int seen = 0;
+  while (status >> key >> value) {
+    if (key == "SigPnd:" || key == "ShdPnd:") {
+      if (value.find_first_not_of('0') != std::string::npos) return false;
+      ++seen;
+    }
+    status.ignore(4096, '\n');
+  }
+  return seen == 2;
+}
+
+}  // namespace
+
+bool waitUntilAsleep(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    ProcessStat stat;
+    if (!statOf(std::to_string(pid), stat) || stat.state == 'Z') return false;
+    if (stat.state == 'S' && noSignalPending(pid)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 bool processExists(pid_t pid) {
   ProcessStat stat;
   return statOf(std::to_string(pid), stat) && stat.state != 'Z';
 }
-
 
 long peakResidentKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

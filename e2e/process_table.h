@@ -29,6 +29,12 @@ bool waitForState(pid_t pid, char state,
                   std::chrono::milliseconds timeout =
                       std::chrono::milliseconds(20000));
 
+// Waits until process pid is asleep with no signal pending, as /proc shows
+// it: it has acted on whatever came, and waits again. False once it has
+// ended, or on timeout.
+bool waitUntilAsleep(pid_t pid, std::chrono::milliseconds timeout =
+                                    std::chrono::milliseconds(2000));
+
 // True while process pid has not ended (a zombie has).
 bool processExists(pid_t pid);
 

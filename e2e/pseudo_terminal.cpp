@@ -1,5 +1,7 @@
 #include "e2e/pseudo_terminal.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,18 +12,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <thread>
+
+#include "e2e/terminal_modes.h"
 
 namespace {
 
 // Reads whatever master has within timeout and appends it to the screen.
-void readScreen(PtyRun& run, int timeoutMs) {
-  pollfd ready{run.master, POLLIN, 0};
-  if (poll(&ready, 1, timeoutMs) <= 0) return;
-  char chunk[4096];
-  const ssize_t got = read(run.master, chunk, sizeof chunk);
-  if (got > 0) run.screen.append(chunk, static_cast<std::size_t>(got));
-}
+void readScreen(PtyRun& run, int timeoutMs) { readMore(run, timeoutMs); }
 
 // Opens count descriptors that an exec'd program inherits, raising the
 // limit on open descriptors as far as needed.
@@ -38,28 +39,50 @@ void leakDescriptors(int count) {
 
 }  // namespace
 
+int failedAssertions() {
+  const ::testing::TestInfo* const test =
+      ::testing::UnitTest::GetInstance()->current_test_info();
+  if (test == nullptr) return 0;
+  int failed = 0;
+  for (int i = 0; i < test->result()->total_part_count(); ++i) {
+    if (test->result()->GetTestPartResult(i).failed()) ++failed;
+  }
+  return failed;
+}
+
+bool readMore(PtyRun& run, int timeoutMs) {
+  pollfd ready{run.master.get(), POLLIN, 0};
+  if (poll(&ready, 1, timeoutMs) <= 0) return true;
+  char chunk[4096];
+  const ssize_t got = read(run.master.get(), chunk, sizeof chunk);
+  if (got > 0) run.seen.append(chunk, static_cast<std::size_t>(got));
+  return got > 0 || (got < 0 && errno == EINTR);
+}
+
 PtyRun forkOnPty(const std::function<void()>& inChild,
                  const std::function<void(termios&)>& setModes) {
   PtyRun run;
-  if (openpty(&run.master, &run.slave, nullptr, nullptr, nullptr) != 0) {
-    return run;
-  }
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+  run.master.reset(master);
+  run.slave.reset(slave);
   if (setModes) {
     termios modes;
-    tcgetattr(run.slave, &modes);
+    tcgetattr(run.slave.get(), &modes);
     setModes(modes);
-    tcsetattr(run.slave, TCSANOW, &modes);
+    tcsetattr(run.slave.get(), TCSANOW, &modes);
   }
-  tcgetattr(run.slave, &run.modesBefore);
-  run.pid = fork();
-  if (run.pid == 0) {
+  tcgetattr(slave, &run.modesBefore);
+  const pid_t pid = fork();
+  if (pid == 0) {
     setsid();
-    ioctl(run.slave, TIOCSCTTY, 0);
-    dup2(run.slave, STDIN_FILENO);
-    dup2(run.slave, STDOUT_FILENO);
-    dup2(run.slave, STDERR_FILENO);
-    close(run.master);
-    close(run.slave);
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    close(master);
+    close(slave);
     for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -69,6 +92,7 @@ PtyRun forkOnPty(const std::function<void()>& inChild,
     inChild();
     _exit(127);
   }
+  run.pid = OwnedProcess(pid);
   return run;
 }
 
@@ -106,21 +130,11 @@ PtyRun startCommandOnPty(const std::vector<std::string>& command) {
   return forkOnPty([&command] { execCommand(command); });
 }
 
-bool waitForScreen(PtyRun& run, const std::string& text,
-                   std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  while (run.screen.find(text) == std::string::npos) {
-    if (Clock::now() >= deadline) return false;
-    readScreen(run, millisLeft(deadline));
-  }
-  return true;
-}
-
 bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from,
                    std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
-  while (run.screen.size() < from + text.size() ||
-         run.screen.compare(run.screen.size() - text.size(), text.size(),
+  while (run.seen.size() < from + text.size() ||
+         run.seen.compare(run.seen.size() - text.size(), text.size(),
                             text) != 0) {
     if (Clock::now() >= deadline) return false;
     readScreen(run, millisLeft(deadline));
@@ -129,8 +143,8 @@ bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from,
 }
 
 void waitForStillScreen(PtyRun& run, std::chrono::milliseconds still) {
-  for (std::size_t seen = 0; seen != run.screen.size();) {
-    seen = run.screen.size();
+  for (std::size_t seen = 0; seen != run.seen.size();) {
+    seen = run.seen.size();
     readScreen(run, static_cast<int>(still.count()));
   }
 }
@@ -139,7 +153,7 @@ bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
     termios now;
-    if (tcgetattr(run.slave, &now) == 0 &&
+    if (tcgetattr(run.slave.get(), &now) == 0 &&
         (now.c_lflag & (ICANON | ECHO)) == 0) {
       // Everything before the wait has been written by now, but the
       // terminal hands it on to master a little later.
@@ -152,86 +166,82 @@ bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout) {
 }
 
 void type(PtyRun& run, const std::string& keys) {
-  ssize_t wrote = write(run.master, keys.data(), keys.size());
+  ssize_t wrote = write(run.master.get(), keys.data(), keys.size());
   (void)wrote;
 }
 
 Finished waitForEnd(PtyRun& run, std::chrono::milliseconds timeout) {
   Finished finished;
-  reap(run.pid, Clock::now() + timeout, finished,
+  reap(run.pid.get(), Clock::now() + timeout, finished,
        [&run] { readScreen(run, 2); });
-  run.pid = -1;
+  run.pid.reaped();
   // What the program wrote last may still be on its way through the
   // terminal.
   waitForStillScreen(run, std::chrono::milliseconds(20));
-  finished.out = run.screen;
+  finished.out = run.seen;
   return finished;
 }
 
 bool stillRunning(const PtyRun& run) {
   siginfo_t info{};
-  return run.pid > 0 &&
-         waitid(P_PID, static_cast<id_t>(run.pid), &info,
+  return run.pid.get() > 0 &&
+         waitid(P_PID, static_cast<id_t>(run.pid.get()), &info,
                 WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == 0;
 }
 
+bool stillWaiting(const PtyRun& run) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(2000);
+  int queued = 0;
+  while (ioctl(run.slave.get(), FIONREAD, &queued) == 0 && queued > 0) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return waitUntilAsleep(run.pid.get(), std::chrono::milliseconds(
+                                            millisLeft(deadline)));
+}
+
+void expectAKeyEndsTheWait(PtyRun& run) {
+  type(run, "x");
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_TRUE(modesRestored(run));
+  endRun(run);
+}
+
 bool modesRestored(const PtyRun& run) {
   termios now;
-  if (tcgetattr(run.slave, &now) != 0) return false;
-  const termios& before = run.modesBefore;
-  return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
-         now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
-         std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc) == 0;
+  return tcgetattr(run.slave.get(), &now) == 0 &&
+         sameModes(run.modesBefore, now);
 }
 
 std::string pendingInput(const PtyRun& run) {
   termios now;
-  tcgetattr(run.slave, &now);
+  tcgetattr(run.slave.get(), &now);
   termios raw = now;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(run.slave, TCSANOW, &raw);
+  tcsetattr(run.slave.get(), TCSANOW, &raw);
   std::string pending;
   char chunk[256];
   ssize_t got;
-  while ((got = read(run.slave, chunk, sizeof chunk)) > 0) {
+  while ((got = read(run.slave.get(), chunk, sizeof chunk)) > 0) {
     pending.append(chunk, static_cast<std::size_t>(got));
   }
-  tcsetattr(run.slave, TCSANOW, &now);
+  tcsetattr(run.slave.get(), TCSANOW, &now);
   return pending;
 }
 
-PtyRun& PtyRun::operator=(PtyRun&& other) noexcept {
-  if (this != &other) {
-    closePty(*this);
-    master = std::exchange(other.master, -1);
-    slave = std::exchange(other.slave, -1);
-    pid = std::exchange(other.pid, -1);
-    modesBefore = other.modesBefore;
-    screen = std::move(other.screen);
+PtyRun::~PtyRun() {
+  if (failedAssertions() > failuresBefore && !seen.empty()) {
+    std::printf("The terminal's screen:\n%s\n", seen.c_str());
   }
-  return *this;
 }
 
-PtyRun::~PtyRun() { closePty(*this); }
-
-void closePty(PtyRun& run) {
-  if (run.pid > 0) {
-    // Whatever the session still runs, such as a shell's stopped jobs.
-    const std::vector<SessionMember> members = sessionOf(run.pid);
-    // First hung up, as a closed terminal window does, so that the program
-    // ends as it would there (a coverage build writes its counts then);
-    // killed if it is still there a moment later.
-    kill(run.pid, SIGHUP);
-    Finished hungUp;
-    reap(run.pid, Clock::now() + std::chrono::milliseconds(500), hungUp,
-         [&run] { readScreen(run, 2); });
-    for (const SessionMember& member : members) kill(member.pid, SIGKILL);
-    run.pid = -1;
-  }
-  if (run.master >= 0) close(run.master);
-  if (run.slave >= 0) close(run.slave);
-  run.master = run.slave = -1;
+void endRun(PtyRun& run) {
+  run.pid.end();
+  run.master.reset();
+  run.slave.reset();
 }

@@ -15,21 +15,23 @@
 
 #include "e2e/process_runs.h"
 
-// A run owns its terminal and its process: when it goes, closePty ends
-// whatever still runs there and closes both ends, also when a test stops
-// half-way.
+// How many assertions of the running test have failed so far.
+int failedAssertions();
+
+// A run owns its terminal and its process: when it goes, whatever still
+// runs there is ended and both ends are closed (owned.h). Should the test
+// have failed while it ran, the screen is shown with the failure.
 struct PtyRun {
-  int master = -1;
-  int slave = -1;
-  pid_t pid = -1;
+  Owned master;
+  Owned slave;
+  OwnedProcess pid;  // declared after the terminal, so ended first
   termios modesBefore{};
-  std::string screen;  // everything read from master so far
+  std::string seen;  // the screen: everything read from master so far
+  int failuresBefore = failedAssertions();
 
   PtyRun() = default;
-  PtyRun(const PtyRun&) = delete;
-  PtyRun& operator=(const PtyRun&) = delete;
-  PtyRun(PtyRun&& other) noexcept { *this = std::move(other); }
-  PtyRun& operator=(PtyRun&& other) noexcept;
+  PtyRun(PtyRun&&) = default;
+  PtyRun& operator=(PtyRun&&) = default;
   ~PtyRun();
 };
 
@@ -62,10 +64,9 @@ PtyRun startCommandOnPty(const std::vector<std::string>& command);
 PtyRun forkOnPty(const std::function<void()>& inChild,
                  const std::function<void(termios&)>& setModes = {});
 
-// Reads the screen until it contains text; false on timeout.
-bool waitForScreen(PtyRun& run, const std::string& text,
-                   std::chrono::milliseconds timeout =
-                       std::chrono::milliseconds(5000));
+// Reads more of the screen into seen, waiting up to timeoutMs; false once
+// the terminal has hung up.
+bool readMore(PtyRun& run, int timeoutMs);
 
 // Reads the screen until it ends with text written after the first `from`
 // characters, as it does while the program waits for an answer to the
@@ -92,11 +93,20 @@ Finished waitForEnd(PtyRun& run, std::chrono::milliseconds timeout =
 // True while the program has not ended.
 bool stillRunning(const PtyRun& run);
 
+// True once the program has taken all that was typed, acted on whatever
+// signal came, and sleeps again, waiting: the event that shows a wait
+// goes on. False if it ends, or stays busy for 2 s.
+bool stillWaiting(const PtyRun& run);
+
+// One plain key ends the wait with status 0 and the modes as they were;
+// the run is ended.
+void expectAKeyEndsTheWait(PtyRun& run);
+
 // True when the terminal's modes equal those it had before the program ran.
 bool modesRestored(const PtyRun& run);
 
 // Whatever is still waiting to be read on the terminal, lines or not.
 std::string pendingInput(const PtyRun& run);
 
-// Kills whatever still runs in the terminal's session and closes both ends.
-void closePty(PtyRun& run);
+// Ends whatever still runs in the terminal's session and closes both ends.
+void endRun(PtyRun& run);

@@ -25,15 +25,15 @@ PtyRun startShell(const std::string& shell) {
       execve(("/bin/" + shell).c_str(), argv, environment);
     }
   });
-  if (run.pid > 0 && waitForPrompt(run, kShellPrompt)) {
-    tcgetattr(run.slave, &run.modesBefore);
+  if (run.pid.get() > 0 && waitForPrompt(run, kShellPrompt)) {
+    tcgetattr(run.slave.get(), &run.modesBefore);
   }
   return run;
 }
 
 bool runInShell(PtyRun& shell, const std::string& line,
                 std::chrono::milliseconds timeout) {
-  const std::size_t from = shell.screen.size();
+  const std::size_t from = shell.seen.size();
   type(shell, line + "\n");
   return waitForPrompt(shell, kShellPrompt, from + line.size(), timeout);
 }
@@ -42,7 +42,7 @@ pid_t findInSession(const PtyRun& shell, const std::string& name,
                     std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   do {
-    const std::vector<SessionMember> members = sessionOf(shell.pid);
+    const std::vector<SessionMember> members = sessionOf(shell.pid.get());
     const auto found = std::find_if(
         members.begin(), members.end(), [&name](const SessionMember& member) {
           return member.stat.name == name && member.stat.state != 'Z';

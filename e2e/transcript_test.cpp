@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/process_runs.h"
+#include "e2e/worked_bill.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ TEST(Transcript, AWriteThatFailsDuringTheBillEndsTheRunWithTheReason) {
        {dialogue + 1, dialogue + 100, bill.size() - 1}) {
     SCOPED_TRACE("output limited to " + std::to_string(limit) + " bytes");
     RunStart start;
-    start.input = readFixture("worked_bill.answers");
+    start.input = kWorkedAnswers;
     start.output = Output::kLimitedFile;
     start.outputLimit = static_cast<long>(limit);
     const Finished end = runDetached(start);
@@ -203,7 +204,7 @@ TEST(Transcript, AWriteThatFailsDuringTheBillEndsTheRunWithTheReason) {
 // A reader that drains a full non-blocking pipe slowly still gets it all.
 TEST(Transcript, WaitsForAFullNonBlockingOutputPipe) {
   RunStart start;
-  start.input = readFixture("worked_bill.answers");
+  start.input = kWorkedAnswers;
   start.output = Output::kFullNonBlockingPipe;
   const Finished end = runDetached(start);
   EXPECT_TRUE(end.exited);

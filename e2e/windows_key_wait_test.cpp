@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/pseudo_terminal.h"
+#include "e2e/worked_bill.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(WindowsKeyWait, WaitsSilentlyForOneKeyUnderWine) {
   {
     std::ofstream run(batch, std::ios::binary);
     run << "@echo off\r\n\"" << windowsPath(command[1]) << "\" < \""
-        << windowsPath(FIXTURES_DIR "/worked_bill.answers") << "\"\r\n"
+        << windowsPath(kWorkedAnswersFile) << "\"\r\n"
         << "exit /b %ERRORLEVEL%\r\n";
   }
 
@@ -61,16 +62,16 @@ TEST(WindowsKeyWait, WaitsSilentlyForOneKeyUnderWine) {
     SCOPED_TRACE(c.name);
     PtyRun run =
         startCommandOnPty({command[0], "cmd", "/c", windowsPath(batch)});
-    ASSERT_TRUE(waitForScreen(run, "Gesamtkosten (mit Rev.) ...........: 3419.6",
+    ASSERT_TRUE(waitFor(run, kWorkedLastLine,
                               std::chrono::milliseconds(30000)))
-        << run.screen;
+        << run.seen;
     // The console draws the bill's last line and its cursor, then nothing.
     waitForStillScreen(run, std::chrono::milliseconds(300));
-    const std::size_t drawn = run.screen.size();
+    const std::size_t drawn = run.seen.size();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     waitForStillScreen(run, std::chrono::milliseconds(10));
     EXPECT_TRUE(stillRunning(run));
-    EXPECT_EQ(drawn, run.screen.size()) << "silent while it waits";
+    EXPECT_EQ(drawn, run.seen.size()) << "silent while it waits";
 
     type(run, c.key);
     const Finished end = waitForEnd(run, std::chrono::milliseconds(10000));
@@ -80,7 +81,7 @@ TEST(WindowsKeyWait, WaitsSilentlyForOneKeyUnderWine) {
     EXPECT_EQ(std::string::npos, end.out.find(c.echo, drawn))
         << "the key is not echoed";
     EXPECT_TRUE(modesRestored(run));
-    closePty(run);
+    endRun(run);
   }
   std::remove(batch.c_str());
   rmdir(folder);
