@@ -226,8 +226,8 @@ std::size_t printableUtf8(std::string_view text) {
     return static_cast<unsigned char>(text[i]);
   };
   const unsigned char lead = byte(0);
-  std::size_t length;
-  char32_t c;
+  std::size_t length = 0;
+  char32_t c = 0;
   if (lead >= 0xc2 && lead <= 0xdf) {
     length = 2;
     c = lead & 0x1fu;

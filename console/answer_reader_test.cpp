@@ -75,15 +75,17 @@ TEST(ParsePrice, AcceptsExactlyTheGrammarWithFiniteValues) {
       // One character over the longest answer, valid or not, is refused
       // whole, never read as its first 1000.
       {"1" + std::string(kMaxAnswerLength, '0'), AnswerError::kTooLong, 0},
+      {std::string(kMaxAnswerLength - 2, '0') + "12", AnswerError::kNone, 12},
       {std::string(kMaxAnswerLength + 1, 'x'), AnswerError::kTooLong, 0},
   };
   for (const PriceCase& c : cases) {
     SCOPED_TRACE("word \"" + c.word + "\"");
     const PriceAnswer answer = parsePrice(c.word);
     EXPECT_EQ(c.error, answer.error);
-    if (c.error == AnswerError::kNone) {
-      EXPECT_EQ(bits(c.value), bits(answer.value)) << answer.value;
-    }
+    // A refused answer has no value but 0.
+    EXPECT_EQ(bits(c.error == AnswerError::kNone ? c.value : 0.0),
+              bits(answer.value))
+        << answer.value;
   }
 }
 
@@ -126,6 +128,12 @@ TEST(ParseCount, AcceptsSignedDecimalIntegersWithin32Bits) {
     const CountAnswer answer = parseCount(c.word);
     EXPECT_EQ(c.error, answer.error);
     EXPECT_EQ(c.value, answer.value);
+  }
+  // An empty word is no count, whatever follows it where it is held.
+  for (const char* after : {"-", "+", "7"}) {
+    EXPECT_EQ(AnswerError::kMalformed,
+              parseCount(std::string_view(after, 0)).error)
+        << after;
   }
 }
 
@@ -303,6 +311,15 @@ TEST(Misfit, NamesWhatIsWrongWithAMalformedAnswer) {
       {"\x1b[A", Misfit::kControl, Misfit::kControl},
       {std::string("1\0", 2), Misfit::kControl, Misfit::kControl},
       {"1\x7f", Misfit::kControl, Misfit::kControl},
+      {"1\x1f", Misfit::kControl, Misfit::kControl},  // the last below space
+      {"1A", Misfit::kLetter, Misfit::kLetter},
+      {"1Z", Misfit::kLetter, Misfit::kLetter},
+      {"1a", Misfit::kLetter, Misfit::kLetter},
+      {"1z", Misfit::kLetter, Misfit::kLetter},
+      {"1@", Misfit::kOther, Misfit::kOther},  // just before A
+      {"1[", Misfit::kOther, Misfit::kOther},  // just after Z
+      {"1`", Misfit::kOther, Misfit::kOther},  // just before a
+      {"1{", Misfit::kOther, Misfit::kOther},  // just after z
       {"-", Misfit::kOrder, Misfit::kOrder},
       {"1-2", Misfit::kOrder, Misfit::kOrder},
       {"1.2.3", Misfit::kOrder, Misfit::kPoint},
@@ -457,12 +474,44 @@ TEST(QuoteAnswer, ShowsOnlyCharactersThatShowAsThemselves) {
       {0xffa0, "Lo but ignorable, halfwidth hangul filler", false},
       {0xfe00, "Mn but ignorable, variation selector 1", false},
       {0xe0100, "Mn but ignorable, variation selector 17", false},
+      // The first and the last lead byte of each length.
+      {0x0080, "Cc, the first of two bytes", false},
+      {0x00a1, "Po, inverted exclamation mark, led by C2", true},
+      {0x07ff, "Sc, nko taman sign, the last of two bytes", true},
+      {0x0800, "Lo, samaritan alaf, the first of three bytes", true},
+      {0xff01, "Po, fullwidth exclamation mark, led by EF", true},
+      {0xfffd, "So, replacement character, led by EF", true},
+      {0x10000, "Lo, linear b syllable, the first of four bytes", true},
+      {0x20000, "Lo, the first of the ideographs of plane 2", true},
+      {0x60000, "Cn, led by F1, which plane 2 is not", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string bytes = utf8(c.c);
     EXPECT_EQ("\"1" + (c.shown ? bytes : escaped(bytes)) + "\"",
               quoteAnswer("1" + bytes).text());
+  }
+}
+
+// Bytes that are no UTF-8 as a terminal would read it are written as
+// \xNN, every one, also where they would decode to a character that is
+// shown: too long a form, or a continuation byte in the lead's place.
+TEST(QuoteAnswer, ShowsNoBytesThatAreNoUtf8) {
+  const char* const cases[] = {
+      "\xc1\xa1",          // 'a' in two bytes
+      "\xe0\x9f\xbf",      // U+07FF in three
+      "\xf0\x8f\xbf\xbd",  // U+FFFD in four
+      "\x80\xa0\x80\x80",  // no lead: as if U+20000
+      "\x88\xa0\x80\x80",
+      "\xc2",              // a lead cut short
+      "\xe0\xa0",
+      "\xf0\x90\x80",
+      "\xc2\xc2",          // a lead where a continuation belongs
+  };
+  for (const char* bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+    EXPECT_EQ("\"1" + escaped(bytes) + "\"",
+              quoteAnswer(std::string("1") + bytes).text());
   }
 }
 
