@@ -513,6 +513,28 @@ TEST(QuoteAnswer, ShowsNoBytesThatAreNoUtf8) {
     EXPECT_EQ("\"1" + escaped(bytes) + "\"",
               quoteAnswer(std::string("1") + bytes).text());
   }
+  // A lead at the word's end is cut short, whatever is held after the word.
+  const std::string held = "1\xc3\xa4";
+  EXPECT_EQ("\"1\\xc3\"", quoteAnswer(std::string_view(held.data(), 2)).text());
+}
+
+// Printable ASCII is shown as typed, from the blank to the tilde, but the
+// quote and the backslash; the controls on either side are not.
+TEST(QuoteAnswer, ShowsPrintableAsciiAsTyped) {
+  const struct {
+    const char* word;
+    const char* shown;
+  } cases[] = {
+      {"1\x1f", "\"1\\x1f\""},
+      {"1!", "\"1!\""},
+      {"1~", "\"1~\""},
+      {"1\x7f", "\"1\\x7f\""},
+      {"1\"", "\"1\\x22\""},
+      {"1\\", "\"1\\x5c\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.shown, quoteAnswer(c.word).text()) << c.word;
+  }
 }
 
 // Held to a terminal's columns, the quote shows as much as fits with its
