@@ -144,7 +144,10 @@ struct Child {
   termios before{};
 };
 
-Child startWaiting(const KeyWaitSystem& system) {
+// Forks a child that leads a session of its own, whose controlling terminal
+// is the slave side of a new pseudo-terminal; pid is 0 in the child, and
+// -1 when no terminal could be had.
+Child forkOnNewTerminal() {
   Child child;
   if (openpty(&child.master, &child.slave, nullptr, nullptr, nullptr) != 0) {
     return child;
@@ -154,6 +157,13 @@ Child startWaiting(const KeyWaitSystem& system) {
   if (child.pid == 0) {
     setsid();
     ioctl(child.slave, TIOCSCTTY, 0);
+  }
+  return child;
+}
+
+Child startWaiting(const KeyWaitSystem& system) {
+  Child child = forkOnNewTerminal();
+  if (child.pid == 0) {
     if (plan.ttyAsFd0) {
       // Nothing on descriptor 0: the wait's terminal is opened there.
       close(STDIN_FILENO);
@@ -576,15 +586,8 @@ constexpr int kStopped = 98;
 
 Child startUnderLeader(bool foreground, void (*prepare)(),
                        const KeyWaitSystem& system) {
-  Child child;
-  if (openpty(&child.master, &child.slave, nullptr, nullptr, nullptr) != 0) {
-    return child;
-  }
-  tcgetattr(child.slave, &child.before);
-  child.pid = fork();
+  Child child = forkOnNewTerminal();
   if (child.pid == 0) {
-    setsid();
-    ioctl(child.slave, TIOCSCTTY, 0);
     close(child.master);
     signal(SIGTTOU, SIG_IGN);
     const pid_t wait = fork();
@@ -607,8 +610,10 @@ Child startUnderLeader(bool foreground, void (*prepare)(),
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
   }
-  close(child.slave);
-  child.slave = -1;
+  if (child.pid > 0) {
+    close(child.slave);
+    child.slave = -1;
+  }
   return child;
 }
 

@@ -378,15 +378,18 @@ bool feed(PipedRun& run, const std::string& text) {
   return true;
 }
 
-bool stillWaiting(const PipedRun& run) {
+bool stillWaitingOn(pid_t pid, int input) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(2000);
   int queued = 0;
-  while (ioctl(run.input.get(), FIONREAD, &queued) == 0 && queued > 0) {
+  while (ioctl(input, FIONREAD, &queued) == 0 && queued > 0) {
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return waitUntilAsleep(run.pid.get(), std::chrono::milliseconds(
-                                            millisLeft(deadline)));
+  return waitUntilAsleep(pid, std::chrono::milliseconds(millisLeft(deadline)));
+}
+
+bool stillWaiting(const PipedRun& run) {
+  return stillWaitingOn(run.pid.get(), run.input.get());
 }
 
 bool readMore(PipedRun& run, int timeoutMs) {

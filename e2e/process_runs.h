@@ -140,8 +140,12 @@ bool waitFor(Run& run, const std::string& text,
 // Writes all of text to the program's standard input; false if it could not.
 bool feed(PipedRun& run, const std::string& text);
 
-// True once the program has read all that was fed and sleeps again,
-// waiting for more; false if it ends, or stays busy for 2 s.
+// True once process pid has read all that is queued on input (a pipe or a
+// terminal it reads) and sleeps again, waiting for more, with no signal
+// pending; false if it ends, or stays busy for 2 s.
+bool stillWaitingOn(pid_t pid, int input);
+
+// The same for the program of a piped run, and what was fed to it.
 bool stillWaiting(const PipedRun& run);
 
 // Closes the program's standard input and waits for it to end, killing it

@@ -191,14 +191,7 @@ bool stillRunning(const PtyRun& run) {
 }
 
 bool stillWaiting(const PtyRun& run) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(2000);
-  int queued = 0;
-  while (ioctl(run.slave.get(), FIONREAD, &queued) == 0 && queued > 0) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return waitUntilAsleep(run.pid.get(), std::chrono::milliseconds(
-                                            millisLeft(deadline)));
+  return stillWaitingOn(run.pid.get(), run.slave.get());
 }
 
 void expectAKeyEndsTheWait(PtyRun& run) {
