@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/pseudo_terminal.h"
+#include "e2e/shell_sessions.h"
 #include "e2e/worked_bill.h"
 
 namespace {
@@ -68,9 +69,12 @@ TEST(WindowsKeyWait, WaitsSilentlyForOneKeyUnderWine) {
     // The console draws the bill's last line and its cursor, then nothing.
     waitForStillScreen(run, std::chrono::milliseconds(300));
     const std::size_t drawn = run.seen.size();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The program itself, a process of wine's in the terminal's session,
+    // sleeps in its wait.
+    const pid_t program = findInSession(run, "hotelbill.exe");
+    ASSERT_GT(program, 0);
+    EXPECT_TRUE(stillWaitingOn(program, run.slave.get()));
     waitForStillScreen(run, std::chrono::milliseconds(10));
-    EXPECT_TRUE(stillRunning(run));
     EXPECT_EQ(drawn, run.seen.size()) << "silent while it waits";
 
     type(run, c.key);
