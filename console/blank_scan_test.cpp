@@ -84,6 +84,35 @@ TEST(BlankScan, TwinsAgreeWhereverARunEnds) {
   }
 }
 
+// Each scan looks at the bytes of its view alone, however many steps it
+// takes: the view is held among more of the same bytes, which a look
+// before or beyond it would take for part of the run.
+TEST(BlankScan, LooksOnlyWithinItsView) {
+  const std::string blanks(400, ' ');
+  const std::string words(400, 'w');
+  for (std::size_t run = 0; run <= 300; ++run) {
+    for (const bool ended : {true, false}) {
+      SCOPED_TRACE("a run of " + std::to_string(run) +
+                   (ended ? ", then the other kind" : ", to the view's end"));
+      const std::string blankView =
+          std::string(run, ' ') + (ended ? "x" + std::string(80, ' ') : "");
+      const std::string held = blanks + blankView + blanks;
+      const std::string_view view(held.data() + blanks.size(), blankView.size());
+      EXPECT_EQ(run, blankRunPortable(view));
+      EXPECT_EQ(run, wordRunPortable(std::string(run, 'w') +
+                                     (ended ? " " + std::string(80, 'w') : "")));
+#ifdef __SSE2__
+      EXPECT_EQ(run, blankRunSse2(view));
+      const std::string wordView =
+          std::string(run, 'w') + (ended ? " " + std::string(80, 'w') : "");
+      const std::string heldWords = words + wordView + words;
+      EXPECT_EQ(run, wordRunSse2(std::string_view(
+                         heldWords.data() + words.size(), wordView.size())));
+#endif
+    }
+  }
+}
+
 TEST(BlankScan, TwinsAgreeOnRandomBytes) {
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
