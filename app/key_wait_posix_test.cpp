@@ -466,6 +466,13 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
       {"ESC and the longest sequence", {}, longestSequence.c_str(), 0, readNoB},
       {"ESC and a sequence a byte shorter", {}, shorterSequence.c_str(),
        128 + SIGTERM, readNoB},
+      // The gap counts from the piece before, not from the key's start.
+      {"a key's pieces 60 ms apart", {}, "\x1b[A", 128 + SIGTERM,
+       [](Plan& p) {
+         p.clockStep = 60;
+         p.readAtMost = 1;
+         p.triggerByte = 'A';
+       }},
       {"ESC and the longest sequence, five bytes a read", {},
        longestSequence.c_str(), 0,
        [](Plan& p) {
