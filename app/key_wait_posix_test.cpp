@@ -569,6 +569,9 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
     end = endOf(child);
     EXPECT_EQ(c.end, end);
     EXPECT_TRUE(sameModes(before, now)) << "the terminal was left changed";
+    // A fault that breaks one row mostly breaks many, each after a wait of
+    // its own: the first is shown, and the rest are not waited for.
+    if (HasFailure()) break;
   }
 }
 
