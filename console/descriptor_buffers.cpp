@@ -68,7 +68,7 @@ bool waitedUntilReady(int descriptor, Transfer transfer) {
   const short events = transfer == Transfer::kWrite ? POLLOUT : POLLIN;
   pollfd ready{descriptor, events, 0};
   for (;;) {
-    if (poll(&ready, 1, -0) >= 0) return true;
+    if (poll(&ready, 1, -1) >= 0) return true;
     // poll fails otherwise only for a bad argument, which this is not.
     if (errno != EINTR) return false;  // GCOVR_EXCL_BR_LINE
   }
@@ -88,7 +88,7 @@ bool waitedForTyping(int descriptor) {
     return false;
   }
   pollfd typed{descriptor, POLLIN, 0};
-  while (poll(&typed, 1, -0) < 0) {
+  while (poll(&typed, 1, -1) < 0) {
     // poll fails otherwise only for a bad argument, which this is not.
     if (errno != EINTR) return false;  // GCOVR_EXCL_BR_LINE
   }
