@@ -237,6 +237,16 @@ TEST(EntryDialogue, AtATerminalAsksAgainAfterAnInvalidAnswer) {
        "80\n12,50\nzwoelf 3\n12\n" + kWorkedAnswers.substr(6) + "\n",
        kTitle + first + breakfast + breakfast + breakfast + rest,
        comma + letters},
+      // An empty line after a complaint gets the prompt again: the
+      // dropped line left the input at the start of a line.
+      {"an empty line after a bad answer",
+       "80\n12,50\n\n12\n" + kWorkedAnswers.substr(6) + "\n",
+       kTitle + first + breakfast + breakfast + breakfast + rest, comma},
+      // After an empty line the cursor is at the start of a line: a bad
+      // answer typed there needs no line ended before its complaint.
+      {"a bad answer after an empty line",
+       "80\n\n12,50\n12\n" + kWorkedAnswers.substr(6) + "\n",
+       kTitle + first + breakfast + breakfast + breakfast + rest, comma},
       // Refused at its 1001st character; the rest of its line goes with it.
       {"an answer too long",
        "80\n" + std::string(1500, '1') + " 5\n12\n" +
