@@ -371,6 +371,37 @@ TEST(EntryDialogue, AtATerminalAnEmptyLineAsksAgain) {
   }
 }
 
+// At a terminal the message that the input ended stands on one line when
+// it fits in 80 columns, and on two when not, to the column: the shortest
+// labels before ten answers and from ten on, and the one line of exactly
+// 80.
+TEST(EntryDialogue, AtATerminalTheEndOfTheInputBreaksPast80Columns) {
+  const struct {
+    std::size_t answers;  // given before the input ends
+    std::string message;
+  } cases[] = {
+      {6, "hotelbill: Preis pro Film: Eingabe vorzeitig beendet\n"
+          "(6 von 25 Antworten gelesen)\n"},  // 81 columns on one line
+      {10, "hotelbill: Anzahl Kinder: Eingabe vorzeitig beendet\n"
+           "(10 von 25 Antworten gelesen)\n"},  // 81
+      {21, "hotelbill: Anzahl Filme: Eingabe vorzeitig beendet "
+           "(21 von 25 Antworten gelesen)\n"},  // 80
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string input;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < c.answers; ++i) {
+      const std::size_t end = kWorkedAnswers.find(' ', at);
+      input += kWorkedAnswers.substr(at, end - at) + "\n";
+      at = end + 1;
+    }
+    const Conversation run = converse(input, true);
+    EXPECT_EQ(DialogueEnd::kInputFailed, run.end);
+    EXPECT_EQ(c.message, run.err);
+  }
+}
+
 // A read that fails in the middle of an answer stores nothing of it, and
 // asks nothing more.
 TEST(EntryDialogue, EndsWhenTheInputFailsInTheMiddleOfAnAnswer) {

@@ -158,19 +158,13 @@ void writeReason(OutputBuffer& out, int error) {
 }
 
 void writeFailure(OutputBuffer& err, Failure failure, int error) {
-  // The compiler adds a way out for a value that is no Failure at all,
-  // which nothing can take.
-  switch (failure) {  // GCOVR_EXCL_BR_LINE
-    case Failure::kRead:
-      err << kProgram << "Fehler beim Lesen der Eingabe: ";
-      break;
-    case Failure::kWrite:
-      err << kProgram << "Fehler beim Schreiben der Ausgabe: ";
-      break;
-    case Failure::kOpenTerminal:
-      err << kProgram << "Terminal nicht zu oeffnen: ";
-      break;
-  }
+  // What could not be done, in the order of Failure.
+  constexpr std::string_view kFailed[] = {
+      "Fehler beim Lesen der Eingabe",
+      "Fehler beim Schreiben der Ausgabe",
+      "Terminal nicht zu oeffnen",
+  };
+  err << kProgram << kFailed[static_cast<int>(failure)] << ": ";
   writeReason(err, error);
   endLine(err);
 }

@@ -26,7 +26,8 @@ std::string_view reasonFor(int error);
 // number ("Fehler Nr. 123").
 void writeReason(OutputBuffer& out, int error);
 
-// What could not be done, when a run fails for it.
+// What could not be done, when a run fails for it; messages.cpp holds a
+// text for each, in this order.
 enum class Failure {
   kRead,              // standard input could not be read
   kWrite,             // standard output could not be written
