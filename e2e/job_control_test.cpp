@@ -82,6 +82,8 @@ class JobControl : public testing::TestWithParam<std::string> {
 
   void stopAndBringBack(const std::function<void()>& stop);
   void endWithAKey();
+  void backInItsWait(std::chrono::milliseconds timeout =
+                         std::chrono::milliseconds(5000));
 
   PtyRun shell_;
   pid_t program_ = -1;
@@ -122,7 +124,7 @@ TEST_P(JobControl, AWaitStoppedInTheBackgroundWaitsForAKeyAfterFg) {
   ASSERT_TRUE(waitForState(program_, 'T'));
   const std::size_t from = shell_.seen.size();
   type(shell_, "fg\n");
-  ASSERT_TRUE(waitForKeyMode(shell_));
+  backInItsWait();
   type(shell_, "x");
   ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
   EXPECT_TRUE(modesRestored(shell_));
@@ -141,7 +143,16 @@ void JobControl::stopAndBringBack(const std::function<void()>& stop) {
   ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.seen;
   EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
   type(shell_, "fg\n");
-  ASSERT_TRUE(waitForKeyMode(shell_));
+  backInItsWait();
+}
+
+// Waits until the wait, brought back with fg, sleeps for its key again: a
+// key typed sooner may be dropped as key mode begins, and a terminal that
+// dash gave back with the key mode still on shows key mode before that.
+void JobControl::backInItsWait(std::chrono::milliseconds timeout) {
+  ASSERT_TRUE(waitForKeyMode(shell_, timeout));
+  ASSERT_TRUE(waitUntilAsleep(program_, timeout, "poll"))
+      << "not back in its wait";
 }
 
 // Ends the wait, brought back to the foreground, with a key, and checks the
@@ -228,7 +239,7 @@ TEST_P(JobControl, ABackgroundWaitNeverTakesTheShellsTerminal) {
     ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.seen.substr(from);
     EXPECT_TRUE(modesRestored(shell_)) << "the shell's terminal was changed";
     type(shell_, "fg\n");
-    ASSERT_TRUE(waitForKeyMode(shell_));
+    backInItsWait();
     endWithAKey();
   }
 }
@@ -273,7 +284,7 @@ TEST_P(JobControl, AWaitStoppedFromOutsideAndSentOnWithBgLeavesTheShellItsModes)
 
   ASSERT_TRUE(typeAtPrompt("stty echo")) << shell_.seen.substr(from);
   type(shell_, "fg\n");
-  ASSERT_TRUE(waitForKeyMode(shell_));
+  backInItsWait();
   endWithAKey();
 }
 
@@ -450,7 +461,7 @@ TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
 
   from = shell_.seen.size();
   type(shell_, "fg\n");
-  ASSERT_TRUE(waitForKeyMode(shell_, std::chrono::milliseconds(30000)));
+  backInItsWait(std::chrono::milliseconds(30000));
   type(shell_, "x");
   EXPECT_TRUE(waitForPrompt(shell_, kShellPrompt, from,
                             std::chrono::milliseconds(30000)));

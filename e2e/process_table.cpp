@@ -71,14 +71,27 @@ bool noSignalPending(pid_t pid) {
   return seen == 2;
 }
 
+// True when process pid sleeps in a kernel function whose name holds in, or
+// when the kernel does not say where it sleeps.
+bool asleepIn(pid_t pid, const char* in) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  if (!std::getline(file, where) || where.empty() || where == "0") return true;
+  return where.find(in) != std::string::npos;
+}
+
 }  // namespace
 
-bool waitUntilAsleep(pid_t pid, std::chrono::milliseconds timeout) {
+bool waitUntilAsleep(pid_t pid, std::chrono::milliseconds timeout,
+                     const char* in) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     ProcessStat stat;
     if (!statOf(std::to_string(pid), stat) || stat.state == 'Z') return false;
-    if (stat.state == 'S' && noSignalPending(pid)) return true;
+    if (stat.state == 'S' && noSignalPending(pid) &&
+        (in == nullptr || asleepIn(pid, in))) {
+      return true;
+    }
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

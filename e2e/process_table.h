@@ -30,10 +30,13 @@ bool waitForState(pid_t pid, char state,
                       std::chrono::milliseconds(20000));
 
 // Waits until process pid is asleep with no signal pending, as /proc shows
-// it: it has acted on whatever came, and waits again. False once it has
-// ended, or on timeout.
+// it: it has acted on whatever came, and waits again; with in, asleep in a
+// kernel function whose name holds it ("poll": the key wait's sleep for a
+// key, not a wait for output to drain). False once it has ended, or on
+// timeout.
 bool waitUntilAsleep(pid_t pid, std::chrono::milliseconds timeout =
-                                    std::chrono::milliseconds(2000));
+                                    std::chrono::milliseconds(2000),
+                     const char* in = nullptr);
 
 // True while process pid has not ended (a zombie has).
 bool processExists(pid_t pid);
