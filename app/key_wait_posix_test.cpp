@@ -381,6 +381,11 @@ const std::string shorterSequence = "\x1b" + std::string(63, 'A') + "B";
 // same event would end it when it came by chance, with the terminal as it
 // was before the wait.
 TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
+    GTEST_SKIP() << "qemu-user does not stop or continue its guest as the "
+                    "kernel does a process, and its children spin on the "
+                    "signals these races force";
+  }
   const struct {
     const char* name;
     Plan plan;
@@ -628,6 +633,11 @@ Child startUnderLeader(bool foreground, void (*prepare)(),
 }
 
 TEST(KeyWaitRaces, AStopCancelledBeforeItIsActedOnDoesNotStop) {
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
+    GTEST_SKIP() << "qemu-user does not stop or continue its guest as the "
+                    "kernel does a process, and its children spin on the "
+                    "signals these races force";
+  }
   for (const bool cancelled : {true, false}) {
     SCOPED_TRACE(cancelled ? "cancelled" : "not cancelled");
     plan = {};
@@ -656,6 +666,11 @@ TEST(KeyWaitRaces, AStopCancelledBeforeItIsActedOnDoesNotStop) {
 // foreground, as any job that asks for its terminal does, even when its
 // caller blocked SIGTTOU, which would let a change of modes through.
 TEST(KeyWaitRaces, ABackgroundWaitStopsThoughItsCallerBlockedSigttou) {
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
+    GTEST_SKIP() << "qemu-user does not stop or continue its guest as the "
+                    "kernel does a process, and its children spin on the "
+                    "signals these races force";
+  }
   Child child = startUnderLeader(
       false,
       [] {
