@@ -299,6 +299,10 @@ struct SignalRain {
 // and on a terminal left with MIN 0, go on through any number of signals
 // until the answer comes.
 TEST(InputBuffer, WaitsForInputThroughSignals) {
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
+    GTEST_SKIP() << "qemu-user now and then spins for ever in a process "
+                    "whose second thread (or forked child) writes a pipe";
+  }
   for (const bool terminal : {false, true}) {
     SCOPED_TRACE(terminal ? "a terminal with MIN 0" : "a non-blocking pipe");
     int readEnd = -1;
