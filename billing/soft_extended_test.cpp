@@ -17,6 +17,8 @@
 
 namespace {
 
+#if HOTELBILL_LONG_DOUBLE_IS_X87_SIZED
+
 // Each test compares with the processor's own x87 format, where there is
 // one.
 class AgainstX87 : public ::testing::Test {
@@ -195,5 +197,14 @@ TEST_F(AgainstX87, SumsAndTaxesAsTheX87Does) {
         << std::hexfloat << net;
   }
 }
+
+#else
+
+TEST(AgainstX87, ComputesEveryCostRuleAsTheX87Does) {
+  GTEST_SKIP() << "no x87 long double here to compare with; the transcripts "
+                  "compare this processor's bills with an x86 build's";
+}
+
+#endif
 
 }  // namespace
