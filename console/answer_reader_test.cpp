@@ -132,7 +132,7 @@ TEST(ParseCount, AcceptsSignedDecimalIntegersWithin32Bits) {
   // An empty word is no count, whatever follows it where it is held.
   for (const char* after : {"-", "+", "7"}) {
     EXPECT_EQ(AnswerError::kMalformed,
-              parseCount(std::string_view(after, 0)).error)
+              parseCount(std::string_view(after).substr(0, 0)).error)
         << after;
   }
 }

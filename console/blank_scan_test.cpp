@@ -96,7 +96,9 @@ TEST(BlankScan, LooksOnlyWithinItsView) {
                    (ended ? ", then the other kind" : ", to the view's end"));
       const std::string blankView =
           std::string(run, ' ') + (ended ? "x" + std::string(80, ' ') : "");
-      const std::string held = blanks + blankView + blanks;
+      std::string held = blanks;
+      held += blankView;
+      held += blanks;
       const std::string_view view(held.data() + blanks.size(), blankView.size());
       EXPECT_EQ(run, blankRunPortable(view));
       EXPECT_EQ(run, wordRunPortable(std::string(run, 'w') +
@@ -105,7 +107,9 @@ TEST(BlankScan, LooksOnlyWithinItsView) {
       EXPECT_EQ(run, blankRunSse2(view));
       const std::string wordView =
           std::string(run, 'w') + (ended ? " " + std::string(80, 'w') : "");
-      const std::string heldWords = words + wordView + words;
+      std::string heldWords = words;
+      heldWords += wordView;
+      heldWords += words;
       EXPECT_EQ(run, wordRunSse2(std::string_view(
                          heldWords.data() + words.size(), wordView.size())));
 #endif

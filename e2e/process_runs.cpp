@@ -378,10 +378,10 @@ bool feed(PipedRun& run, const std::string& text) {
   return true;
 }
 
-bool stillWaitingOn(pid_t pid, int input) {
+bool stillWaitingOn(pid_t pid, const Owned& input) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(2000);
   int queued = 0;
-  while (ioctl(input, FIONREAD, &queued) == 0 && queued > 0) {
+  while (ioctl(input.get(), FIONREAD, &queued) == 0 && queued > 0) {
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -389,7 +389,7 @@ bool stillWaitingOn(pid_t pid, int input) {
 }
 
 bool stillWaiting(const PipedRun& run) {
-  return stillWaitingOn(run.pid.get(), run.input.get());
+  return stillWaitingOn(run.pid.get(), run.input);
 }
 
 bool readMore(PipedRun& run, int timeoutMs) {

@@ -143,7 +143,7 @@ bool feed(PipedRun& run, const std::string& text);
 // True once process pid has read all that is queued on input (a pipe or a
 // terminal it reads) and sleeps again, waiting for more, with no signal
 // pending; false if it ends, or stays busy for 2 s.
-bool stillWaitingOn(pid_t pid, int input);
+bool stillWaitingOn(pid_t pid, const Owned& input);
 
 // The same for the program of a piped run, and what was fed to it.
 bool stillWaiting(const PipedRun& run);

@@ -191,7 +191,7 @@ bool stillRunning(const PtyRun& run) {
 }
 
 bool stillWaiting(const PtyRun& run) {
-  return stillWaitingOn(run.pid.get(), run.slave.get());
+  return stillWaitingOn(run.pid.get(), run.slave);
 }
 
 void expectAKeyEndsTheWait(PtyRun& run) {

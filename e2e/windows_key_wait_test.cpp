@@ -73,7 +73,7 @@ TEST(WindowsKeyWait, WaitsSilentlyForOneKeyUnderWine) {
     // sleeps in its wait.
     const pid_t program = findInSession(run, "hotelbill.exe");
     ASSERT_GT(program, 0);
-    EXPECT_TRUE(stillWaitingOn(program, run.slave.get()));
+    EXPECT_TRUE(stillWaitingOn(program, run.slave));
     waitForStillScreen(run, std::chrono::milliseconds(10));
     EXPECT_EQ(drawn, run.seen.size()) << "silent while it waits";
 
