@@ -89,7 +89,6 @@ TEST(BlankScan, TwinsAgreeWhereverARunEnds) {
 // before or beyond it would take for part of the run.
 TEST(BlankScan, LooksOnlyWithinItsView) {
   const std::string blanks(400, ' ');
-  const std::string words(400, 'w');
   for (std::size_t run = 0; run <= 300; ++run) {
     for (const bool ended : {true, false}) {
       SCOPED_TRACE("a run of " + std::to_string(run) +
@@ -107,6 +106,7 @@ TEST(BlankScan, LooksOnlyWithinItsView) {
       EXPECT_EQ(run, blankRunSse2(view));
       const std::string wordView =
           std::string(run, 'w') + (ended ? " " + std::string(80, 'w') : "");
+      const std::string words(400, 'w');
       std::string heldWords = words;
       heldWords += wordView;
       heldWords += words;
