@@ -27,6 +27,10 @@ int waitForKey();
 
 #include "app/signal_watch.h"
 
+// The controlling terminal's path, which the key wait opens: a read-only
+// string, whose address the call filter lets openat() take.
+extern const char kTerminalPath[];
+
 // Sets a terminal's modes, as tcsetattr() does.
 using SetModes = int (*)(int tty, int when, const termios* modes);
 

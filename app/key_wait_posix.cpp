@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <ctime>
 
+const char kTerminalPath[] = "/dev/tty";
+
 bool standardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
 namespace {
@@ -224,7 +226,7 @@ int waitForKey() { return waitForKey(KeyWaitSystem{}); }
 
 int waitForKey(const KeyWaitSystem& system) {
   // The controlling terminal, not standard input, which may be a file.
-  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int tty = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) {
     // No controlling terminal, or no terminals at all: nobody can press a
     // key. Any other failure leaves a person waiting at a terminal that the

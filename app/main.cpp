@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "app/confinement.h"
 #include "app/key_wait.h"
 #include "billing/cost_rules.h"
 #include "billing/stay_records.h"
@@ -46,6 +47,8 @@ OutputBuffer err(2);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From here on the program reads, writes and waits, and nothing more.
+  confineProcess();
   if (const Request request = requestOf(argc, argv);
       request != Request::kBill) {
     if (request == Request::kHelp) {

@@ -1,0 +1,211 @@
+// The filter is a binary search over the call numbers it lets through, so
+// that the kernel decides any call in a few comparisons: it runs the filter
+// for every call number as it installs it (to learn which it may let
+// through without running it again), and the search keeps that cheap.
+#include "app/call_filter.h"
+
+#include <linux/audit.h>
+#include <linux/seccomp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+
+namespace {
+
+// The generic terminal requests, and those of powerpc, which number them
+// by the kernel's termios size.
+constexpr std::array<std::uint32_t, 5> kTerminalRequests{0x5401, 0x5402, 0x5403,
+                                                         0x5404, 0x540F};
+constexpr std::array<std::uint32_t, 5> kPowerTerminalRequests{
+    0x402c7413, 0x802c7414, 0x802c7415, 0x802c7416, 0x40047477};
+
+// A 32-bit word of a seccomp_data: the call's number, its architecture,
+// and either half of an argument.
+constexpr std::uint32_t kNumber = offsetof(seccomp_data, nr);
+constexpr std::uint32_t kArch = offsetof(seccomp_data, arch);
+
+std::uint32_t argumentWord(const CallTable& table, std::uint32_t argument,
+                           bool high) {
+  const std::uint32_t at = offsetof(seccomp_data, args) + 8 * argument;
+  return at + (high != table.bigEndian ? 4 : 0);
+}
+
+// Where a jump goes: an instruction by its index, or one of the blocks
+// after the search.
+enum Block : int {
+  kNext = -1,  // the instruction after this one
+  kAllow = -2,
+  kDeny = -3,
+  kIoctl = -4,
+  kOpenat = -5,
+  kSelfSignal = -6,
+};
+constexpr std::size_t kBlockCount = 5;
+
+std::size_t blockIndex(int block) { return static_cast<std::size_t>(kAllow - block); }
+
+struct Assembler {
+  std::array<sock_filter, kMaxFilterLength>& program;
+  std::size_t length = 0;
+  std::array<int, kMaxFilterLength> jumpTrue{};
+  std::array<int, kMaxFilterLength> jumpFalse{};
+  std::array<std::size_t, kBlockCount> blockAt{};
+
+  std::size_t emit(std::uint16_t code, std::uint32_t k, int onTrue = kNext,
+                   int onFalse = kNext) {
+    program[length] = sock_filter{code, 0, 0, k};
+    jumpTrue[length] = onTrue;
+    jumpFalse[length] = onFalse;
+    return length++;
+  }
+  void load(std::uint32_t word) { emit(BPF_LD | BPF_W | BPF_ABS, word); }
+  void jumpIfEqual(std::uint32_t k, int onTrue, int onFalse) {
+    emit(BPF_JMP | BPF_JEQ | BPF_K, k, onTrue, onFalse);
+  }
+  void block(Block name) { blockAt[blockIndex(name)] = length; }
+
+  // Gives every jump its offset.
+  void resolve() {
+    for (std::size_t at = 0; at < length; ++at) {
+      const auto offset = [&](int target) {
+        const std::size_t to = target == kNext ? at + 1
+                               : target < 0    ? blockAt[blockIndex(target)]
+                                               : static_cast<std::size_t>(target);
+        return static_cast<std::uint8_t>(to - at - 1);
+      };
+      program[at].jt = offset(jumpTrue[at]);
+      program[at].jf = offset(jumpFalse[at]);
+    }
+  }
+};
+
+struct Entry {
+  std::uint16_t number;
+  Block block;
+};
+
+// Up to this many numbers are compared one by one.
+constexpr std::ptrdiff_t kLeafSize = 3;
+
+// Jumps to the block of the number loaded, among the ascending entries
+// [first, last), or to kDeny.
+void search(Assembler& code, const Entry* first, const Entry* last) {
+  if (last - first <= kLeafSize) {
+    for (const Entry* entry = first; entry != last; ++entry) {
+      code.jumpIfEqual(entry->number, entry->block,
+                       entry + 1 == last ? kDeny : kNext);
+    }
+    return;
+  }
+  const Entry* middle = first + (last - first) / 2;
+  const std::size_t split =
+      code.emit(BPF_JMP | BPF_JGE | BPF_K, middle->number, 0, kNext);
+  search(code, first, middle);
+  code.jumpTrue[split] = static_cast<int>(code.length);
+  search(code, middle, last);
+}
+
+}  // namespace
+
+const std::array<CallTable, 6> kCallTables{{
+    {"amd64", AUDIT_ARCH_X86_64, false, true, 0x40000000, 257, 16, 62, 234,
+     kTerminalRequests,
+     {0, 1, 3, 7, 13, 14, 15, 39, 60, 111, 121, 186, 219, 228, 231, 271},
+     16},
+    {"i386", AUDIT_ARCH_I386, false, false, 0, 295, 54, 37, 270,
+     kTerminalRequests,
+     {0, 1, 3, 4, 6, 20, 65, 119, 132, 168, 173, 174, 175, 224, 252, 265, 309,
+      403, 414},
+     19},
+    {"arm64", AUDIT_ARCH_AARCH64, false, true, 0, 56, 29, 129, 131,
+     kTerminalRequests,
+     {57, 63, 64, 73, 93, 94, 113, 128, 134, 135, 139, 155, 172, 178},
+     14},
+    {"armhf", AUDIT_ARCH_ARM, false, false, 0, 322, 54, 37, 268,
+     kTerminalRequests,
+     {0, 1, 3, 4, 6, 20, 65, 119, 132, 168, 173, 174, 175, 224, 248, 263, 336,
+      403, 414},
+     19},
+    {"ppc64el", AUDIT_ARCH_PPC64LE, false, true, 0, 286, 54, 37, 250,
+     kPowerTerminalRequests,
+     {0, 1, 3, 4, 6, 20, 65, 119, 132, 167, 172, 173, 174, 207, 234, 246, 281},
+     17},
+    {"s390x", AUDIT_ARCH_S390X, true, true, 0, 288, 54, 37, 241,
+     kTerminalRequests,
+     {1, 3, 4, 6, 7, 20, 65, 119, 132, 168, 173, 174, 175, 236, 248, 260, 302},
+     17},
+}};
+
+const CallTable* nativeCallTable() {
+#if defined(__x86_64__) && defined(__LP64__)
+  return &kCallTables[0];
+#elif defined(__i386__)
+  return &kCallTables[1];
+#elif defined(__aarch64__)
+  return &kCallTables[2];
+#elif defined(__arm__) && defined(__ARM_EABI__)
+  return &kCallTables[3];
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return &kCallTables[4];
+#elif defined(__s390x__)
+  return &kCallTables[5];
+#else
+  return nullptr;
+#endif
+}
+
+std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject,
+                            std::array<sock_filter, kMaxFilterLength>& program) {
+  Assembler code{program};
+  code.load(kArch);
+  code.jumpIfEqual(table.audit, kNext, kDeny);
+  code.load(kNumber);
+  if (table.foreignCalls != 0) {
+    code.emit(BPF_JMP | BPF_JGE | BPF_K, table.foreignCalls, kDeny, kNext);
+  }
+
+  std::array<Entry, 32> entries{};
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < table.plainCount; ++i) {
+    entries[count++] = {table.plainCalls[i], kAllow};
+  }
+  entries[count++] = {table.openat, kOpenat};
+  entries[count++] = {table.ioctl, kIoctl};
+  entries[count++] = {table.kill, kSelfSignal};
+  entries[count++] = {table.tgkill, kSelfSignal};
+  std::sort(entries.begin(), entries.begin() + count,
+            [](const Entry& a, const Entry& b) { return a.number < b.number; });
+  search(code, entries.data(), entries.data() + count);
+
+  // ioctl(tty, request, ...): a terminal's modes or its foreground group.
+  code.block(kIoctl);
+  code.load(argumentWord(table, 1, false));
+  for (std::size_t i = 0; i < table.terminalRequests.size(); ++i) {
+    code.jumpIfEqual(table.terminalRequests[i], kAllow,
+                     i + 1 == table.terminalRequests.size() ? kDeny : kNext);
+  }
+  // openat(dirfd, path, ...): the terminal's path, by its address.
+  code.block(kOpenat);
+  code.load(argumentWord(table, 1, false));
+  if (table.wideArguments) {
+    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath), kNext, kDeny);
+    code.load(argumentWord(table, 1, true));
+    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath >> 32),
+                     kAllow, kDeny);
+  } else {
+    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath), kAllow,
+                     kDeny);
+  }
+  // kill(pid, ...) and tgkill(pid, ...): this process.
+  code.block(kSelfSignal);
+  code.load(argumentWord(table, 0, false));
+  code.jumpIfEqual(subject.pid, kAllow, kDeny);
+
+  code.block(kAllow);
+  code.emit(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  code.block(kDeny);
+  code.emit(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA));
+  code.resolve();
+  return code.length;
+}

@@ -1,0 +1,114 @@
+// Confinement on Linux, in three layers, each taken as far as the kernel
+// has it and each enough on its own for what it covers:
+// - no new privileges: nothing the process could run gains any, which
+//   also lets an unprivileged process install the other two;
+// - Landlock: no file opened or made but the terminal, no TCP port bound
+//   or connected to, no abstract UNIX socket reached and no signal sent
+//   beyond the process;
+// - the call filter (app/call_filter.h), which holds on every kernel with
+//   seccomp, Landlock or not.
+// A layer the kernel refuses (ENOSYS or EINVAL, as under qemu-user) is
+// left out, and the program runs on.
+#include <fcntl.h>
+#include <linux/landlock.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "app/call_filter.h"
+#include "app/confinement.h"
+#include "app/key_wait.h"
+
+namespace {
+
+// Landlock's rights by the ABI version that brought them; Debian 12's
+// headers stop at version 2.
+constexpr std::uint64_t kWriteFile = 1U << 1;
+constexpr std::uint64_t kReadFile = 1U << 2;
+constexpr std::uint64_t kFilesOfVersion1 = (1U << 13) - 1;
+constexpr std::uint64_t kRefer = 1U << 13;     // version 2
+constexpr std::uint64_t kTruncate = 1U << 14;  // version 3
+constexpr std::uint64_t kBindTcp = 1U << 0;    // version 4
+constexpr std::uint64_t kConnectTcp = 1U << 1;
+constexpr std::uint64_t kIoctlDevice = 1U << 15;        // version 5
+constexpr std::uint64_t kAbstractUnixSocket = 1U << 0;  // version 6
+constexpr std::uint64_t kSignal = 1U << 1;
+constexpr int kNewestKnownAbi = 6;
+
+// landlock_ruleset_attr as version 6 has it; a kernel is told how much of
+// it the version it offers knows.
+struct RulesetAttributes {
+  std::uint64_t handledFiles;
+  std::uint64_t handledNetwork;
+  std::uint64_t scoped;
+};
+
+// Returns the Landlock ABI version that now confines the process, or 0.
+int restrictByLandlock() {
+  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0,
+                           LANDLOCK_CREATE_RULESET_VERSION);
+  if (abi < 1) return 0;
+  const LandlockRules rules = landlockRulesFor(static_cast<int>(abi));
+  RulesetAttributes attributes{rules.handledFiles, rules.handledNetwork,
+                               rules.scoped};
+  const int ruleset = static_cast<int>(syscall(
+      SYS_landlock_create_ruleset, &attributes, rules.rulesetSize, 0));
+  if (ruleset < 0) return 0;
+  // The key wait opens the terminal later, when the bill is out: a rule
+  // for its path, if it has one.
+  const int terminal = open(kTerminalPath, O_PATH | O_CLOEXEC);
+  if (terminal >= 0 && rules.terminalRights != 0) {
+    landlock_path_beneath_attr beneath{rules.terminalRights, terminal};
+    syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH,
+            &beneath, 0);
+  }
+  if (terminal >= 0) close(terminal);
+  const bool restricted = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
+  close(ruleset);
+  return restricted ? static_cast<int>(abi) : 0;
+}
+
+bool installCallFilter() {
+  const CallTable* table = nativeCallTable();
+  if (table == nullptr) return false;
+  std::array<sock_filter, kMaxFilterLength> program{};
+  const FilterSubject subject{reinterpret_cast<std::uintptr_t>(kTerminalPath),
+                              static_cast<std::uint32_t>(getpid())};
+  const sock_fprog filter{
+      static_cast<unsigned short>(buildCallFilter(*table, subject, program)),
+      program.data()};
+  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+}  // namespace
+
+LandlockRules landlockRulesFor(int abi) {
+  LandlockRules rules;
+  if (abi < 1) return rules;
+  if (abi > kNewestKnownAbi) abi = kNewestKnownAbi;
+  rules.handledFiles = kFilesOfVersion1 | (abi >= 2 ? kRefer : 0) |
+                       (abi >= 3 ? kTruncate : 0) | (abi >= 5 ? kIoctlDevice : 0);
+  rules.terminalRights = kReadFile | kWriteFile | (abi >= 5 ? kIoctlDevice : 0);
+  rules.rulesetSize = sizeof(std::uint64_t);
+  if (abi >= 4) {
+    rules.handledNetwork = kBindTcp | kConnectTcp;
+    rules.rulesetSize = 2 * sizeof(std::uint64_t);
+  }
+  if (abi >= 6) {
+    rules.scoped = kAbstractUnixSocket | kSignal;
+    rules.rulesetSize = sizeof(RulesetAttributes);
+  }
+  return rules;
+}
+
+Confinement confineProcess() {
+  Confinement confinement;
+  confinement.noNewPrivileges = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+  if (!confinement.noNewPrivileges) return confinement;
+  confinement.landlockAbi = restrictByLandlock();
+  confinement.callFilter = installCallFilter();
+  return confinement;
+}

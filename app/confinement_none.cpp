@@ -1,0 +1,4 @@
+// Where there is no Linux kernel to ask, the program runs unconfined.
+#include "app/confinement.h"
+
+Confinement confineProcess() { return {}; }
