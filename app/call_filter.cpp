@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstddef>
 
+static_assert(kRefusedCall == (SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)));
+
 namespace {
 
 // The generic terminal requests, and those of powerpc, which number them
@@ -205,7 +207,7 @@ std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject
   code.block(kAllow);
   code.emit(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
   code.block(kDeny);
-  code.emit(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA));
+  code.emit(BPF_RET | BPF_K, subject.refusal);
   code.resolve();
   return code.length;
 }

@@ -54,11 +54,15 @@ const CallTable* nativeCallTable();
 // The longest filter buildCallFilter() writes.
 constexpr std::size_t kMaxFilterLength = 64;
 
+// What a call outside the table gets: EPERM.
+constexpr std::uint32_t kRefusedCall = 0x00050000U | 1U;  // SECCOMP_RET_ERRNO | EPERM
+
 // What the filter knows of this process that no table can: the address of
-// the terminal's path, and the process's id.
+// the terminal's path, and the process's id; and what a refused call gets.
 struct FilterSubject {
   std::uint64_t terminalPath = 0;
   std::uint32_t pid = 0;
+  std::uint32_t refusal = kRefusedCall;
 };
 
 // Writes table's filter for subject into program, and returns its length.

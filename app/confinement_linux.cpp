@@ -38,6 +38,15 @@ constexpr std::uint64_t kAbstractUnixSocket = 1U << 0;  // version 6
 constexpr std::uint64_t kSignal = 1U << 1;
 constexpr int kNewestKnownAbi = 6;
 
+// A build that counts coverage writes its counts as it ends, into files of
+// the build tree: there the file system stays open and the filter refuses
+// nothing, though it is installed all the same.
+#ifdef HOTELBILL_COVERAGE
+constexpr bool kCountsCoverage = true;
+#else
+constexpr bool kCountsCoverage = false;
+#endif
+
 // landlock_ruleset_attr as version 6 has it; a kernel is told how much of
 // it the version it offers knows.
 struct RulesetAttributes {
@@ -51,7 +60,8 @@ int restrictByLandlock() {
   const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0,
                            LANDLOCK_CREATE_RULESET_VERSION);
   if (abi < 1) return 0;
-  const LandlockRules rules = landlockRulesFor(static_cast<int>(abi));
+  LandlockRules rules = landlockRulesFor(static_cast<int>(abi));
+  if (kCountsCoverage) rules.handledFiles = rules.terminalRights = 0;
   RulesetAttributes attributes{rules.handledFiles, rules.handledNetwork,
                                rules.scoped};
   const int ruleset = static_cast<int>(syscall(
@@ -75,8 +85,10 @@ bool installCallFilter() {
   const CallTable* table = nativeCallTable();
   if (table == nullptr) return false;
   std::array<sock_filter, kMaxFilterLength> program{};
-  const FilterSubject subject{reinterpret_cast<std::uintptr_t>(kTerminalPath),
-                              static_cast<std::uint32_t>(getpid())};
+  const FilterSubject subject{
+      reinterpret_cast<std::uintptr_t>(kTerminalPath),
+      static_cast<std::uint32_t>(getpid()),
+      kCountsCoverage ? SECCOMP_RET_ALLOW : kRefusedCall};
   const sock_fprog filter{
       static_cast<unsigned short>(buildCallFilter(*table, subject, program)),
       program.data()};
