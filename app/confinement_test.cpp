@@ -28,18 +28,40 @@ std::string confinedTries() {
   if (pipe(results) != 0) return "no pipe";
   const pid_t child = fork();
   if (child == 0) {
+    // Nothing is allocated once confined: under the sanitizers, an
+    // allocation needs a call the filter refuses.
     close(results[0]);
-    const Confinement confinement = confineProcess();
-    std::string out;
-    const auto put = [&](const char* name, long result) {
-      out += std::string(name) + " " + std::to_string(result < 0 ? errno : 0) + "\n";
+    static char out[2048];
+    std::size_t length = 0;
+    const auto text = [&](const char* part) {
+      while (*part != '\0' && length < sizeof out) out[length++] = *part++;
     };
-    out += "no new privileges " + std::to_string(confinement.noNewPrivileges) + "\n";
-    out += "filter " + std::to_string(confinement.callFilter) + "\n";
-    out += "landlock " + std::to_string(confinement.landlockAbi > 0) + "\n";
+    const auto number = [&](int value) {
+      char digits[16];
+      int count = 0;
+      do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+      } while (value > 0);
+      while (count > 0 && length < sizeof out) out[length++] = digits[--count];
+    };
+    const auto put = [&](const char* name, long result) {
+      text(name);
+      text(" ");
+      number(result < 0 ? errno : 0);
+      text("\n");
+    };
+    static const char kCopy[] = "/dev/tty";
+    const Confinement confinement = confineProcess();
+    text("no new privileges ");
+    number(confinement.noNewPrivileges);
+    text("\nfilter ");
+    number(confinement.callFilter);
+    text("\nlandlock ");
+    number(confinement.landlockAbi > 0);
+    text("\n");
     put("open a file", open("/proc/self/status", O_RDONLY));
-    const std::string ttyElsewhere = kTerminalPath;
-    put("open the terminal's path by a copy", open(ttyElsewhere.c_str(), O_RDWR));
+    put("open the terminal's path by a copy", open(kCopy, O_RDWR));
     put("create a file", open("confined-made", O_WRONLY | O_CREAT | O_EXCL, 0600));
     put("make a socket", socket(AF_UNIX, SOCK_STREAM, 0));
     put("fork", syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
@@ -54,11 +76,12 @@ std::string confinedTries() {
     // The terminal itself opens, or fails as it would unconfined: this
     // test may run without one.
     const int tty = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    out += std::string("open the terminal ") +
-           (tty >= 0 || errno == ENXIO ? "as unconfined" : "refused") + "\n";
-    const bool written = write(results[1], out.data(), out.size()) ==
-                         static_cast<ssize_t>(out.size());
-    _exit(written ? 0 : 1);
+    text(tty >= 0 || errno == ENXIO ? "open the terminal as unconfined\n"
+                                    : "open the terminal refused\n");
+    const bool written = write(results[1], out, length) == static_cast<ssize_t>(length);
+    // Not _exit(), before which AddressSanitizer asks for the signal
+    // stack, a call the filter refuses.
+    syscall(SYS_exit_group, written ? 0 : 1);
   }
   close(results[1]);
   std::string got;

@@ -1,8 +1,13 @@
 /* The floor for one redirected-input bill: a program that does nothing but
  * what no bill calculator can avoid. It reads 25 words and writes the same
  * bytes as hotelbill does for the worked bill, with the same 46 flushes,
- * but parses, checks and computes nothing. Built -static with stdio only. */
+ * but parses, checks and computes nothing. Built -static with stdio and
+ * the program's own confinement (confined_floor.cpp), which it calls
+ * first, as the program does; its streams have buffers of their own, since
+ * the confined process cannot allocate them. */
 #include <stdio.h>
+
+void confineFloor(void);
 
 static const char *const kPrompts[] = {
     "Preis pro Uebernachtung ..........: ", "Preis pro Fruehstueck ............: ",
@@ -48,7 +53,11 @@ static void line(const char *text) {
 }
 
 int main(void) {
+  static char in[4096], out[4096];
   char word[1001];
+  confineFloor();
+  setvbuf(stdin, in, _IOFBF, sizeof in);
+  setvbuf(stdout, out, _IOFBF, sizeof out);
   line("HOTELKOSTENBERECHNUNG SOLMARINELLA: ");
   for (int i = 0; i < 25; ++i) {
     if (i == 9 || i == 11) line(kBill[0]);

@@ -9,6 +9,8 @@
 #  - the same for hotelbill built with the package's flags (dpkg-buildflags
 #    with hardening=+all, linked dynamically), against bench/floor.c built
 #    with the same flags, with the libraries the program needs at run time;
+#  - the floors are confined as the program is, and the Release build is
+#    measured against itself built unconfined (HOTELBILL_CONFINE=OFF);
 #  - 256 MiB of blanks, of `yes ' '` output, of tabs and of a random mix of
 #    all six white-space characters before the answers, against
 #    bench/read_loop.c (a bare loop of 64 KiB read()s) and LC_ALL=C wc -w
@@ -42,8 +44,19 @@ for flag in -fstack-clash-protection -fcf-protection; do
     hardening="$hardening $flag"
   fi
 done
+# The floors are confined as the program is, by the program's own code:
+# confined_floor.cpp and what it needs, compiled with the floor's flags.
+confined_floor() {  # output, then the flags
+  local output=$1 source objects=()
+  shift
+  for source in app/confinement_linux.cpp app/call_filter.cpp bench/confined_floor.cpp; do
+    objects+=("$output.$(basename "$source").o")
+    c++ -std=c++17 -fno-exceptions -fno-rtti "$@" -I. -c "$source" -o "${objects[-1]}"
+  done
+  cc "$@" -o "$output" bench/floor.c "${objects[@]}"
+}
 # shellcheck disable=SC2086  # the flags are words
-cc -O2 $hardening -static -o "$scratch/floor" bench/floor.c
+confined_floor "$scratch/floor" -O2 $hardening -static
 cc -O2 -static -o "$scratch/read_loop" bench/read_loop.c
 answers=e2e/fixtures/worked_bill.answers
 
@@ -56,14 +69,18 @@ answers=e2e/fixtures/worked_bill.answers
     -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF >/dev/null
   cmake --build build/packaged >/dev/null
   # shellcheck disable=SC2086  # the flags are words
-  cc $CFLAGS $hardening $CPPFLAGS $LDFLAGS -o "$scratch/floor_packaged" bench/floor.c
+  confined_floor "$scratch/floor_packaged" $CFLAGS $hardening $CPPFLAGS $LDFLAGS
 )
+# The Release build once more, unconfined, for what confinement costs.
+cmake --preset release -B build/release-unconfined -DHOTELBILL_CONFINE=OFF >/dev/null
+cmake --build build/release-unconfined >/dev/null
+unconfined=build/release-unconfined/hotelbill
 packaged=build/packaged/hotelbill
 needed=$(readelf -d "$packaged" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
 
 # The same bytes, or the comparison means nothing.
 setsid -w "$program" <"$answers" >"$scratch/bill"
-for other in "$scratch/floor" "$scratch/floor_packaged" "$packaged" \
+for other in "$scratch/floor" "$scratch/floor_packaged" "$packaged" "$unconfined" \
              "mawk -f bench/bill.awk"; do
   cmp -s "$scratch/bill" <(setsid -w $other <"$answers") ||
     { echo "bench: $other writes other bytes than hotelbill" >&2; exit 1; }
@@ -79,6 +96,8 @@ inverse() { awk -v r="$1" 'BEGIN { printf "%.2f", 1 / r }'; }
 "$scratch/compare" "$runs" "$answers" \
   hotelbill "$packaged" -- floor "$scratch/floor_packaged" -- \
   mawk mawk -f bench/bill.awk >"$scratch/packaged.times"
+"$scratch/compare" "$runs" "$answers" \
+  hotelbill "$program" -- unconfined "$unconfined" >"$scratch/confinement.times"
 count_instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null \
     "$1" <"$answers" 2>&1 >/dev/null | awk '/Collected/ { print $NF }'
@@ -105,15 +124,19 @@ head -c $((mib << 20)) /dev/zero | tr '\0' 7 >"$scratch/answer"
 printf '| input | hotelbill | C floor | mawk | wc -w | read() loop | hotelbill against | target | peak KiB |\n'
 printf '| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n'
 t=$scratch/bill.times
-printf '| one bill, static (Release), %s instructions (target at most 250000) | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.1, under 1.0 | %s |\n' \
+printf '| one bill, static (Release), %s instructions (target at most 250000) | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.1, at most 0.75 | %s |\n' \
   "$instructions" "$(field hotelbill 2 "$t")" "$(field floor 2 "$t")" \
   "$(field mawk 2 "$t")" "$(inverse "$(field floor 4 "$t")")" \
   "$(inverse "$(field mawk 4 "$t")")" "$(field hotelbill 3 "$t")"
 t=$scratch/packaged.times
-printf '| one bill, as packaged (needs %s), %s instructions | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.15, at most 0.75 | %s |\n' \
+printf '| one bill, as packaged (needs %s), %s instructions | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.1, at most 0.75 | %s |\n' \
   "${needed% }" "$packaged_instructions" "$(field hotelbill 2 "$t")" \
   "$(field floor 2 "$t")" "$(field mawk 2 "$t")" \
   "$(inverse "$(field floor 4 "$t")")" "$(inverse "$(field mawk 4 "$t")")" \
+  "$(field hotelbill 3 "$t")"
+t=$scratch/confinement.times
+printf '| one bill, static (Release), confined against itself unconfined | %s s | | | | | %s x unconfined | at most 1.2 | %s |\n' \
+  "$(field hotelbill 2 "$t")" "$(inverse "$(field unconfined 4 "$t")")" \
   "$(field hotelbill 3 "$t")"
 
 for input in blanks yes tabs mix answer; do
