@@ -65,9 +65,13 @@ answers=e2e/fixtures/worked_bill.answers
 # same flags.
 (
   eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-  CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake -S . -B build/packaged -G Ninja \
-    -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF >/dev/null
-  cmake --build build/packaged >/dev/null
+  for confine in ON OFF; do
+    build=build/packaged
+    [[ $confine == ON ]] || build=build/packaged-unconfined
+    CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake -S . -B "$build" -G Ninja \
+      -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DHOTELBILL_CONFINE=$confine >/dev/null
+    cmake --build "$build" >/dev/null
+  done
   # shellcheck disable=SC2086  # the flags are words
   confined_floor "$scratch/floor_packaged" $CFLAGS $hardening $CPPFLAGS $LDFLAGS
 )
@@ -102,8 +106,12 @@ count_instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null \
     "$1" <"$answers" 2>&1 >/dev/null | awk '/Collected/ { print $NF }'
 }
-instructions=$(count_instructions "$program")
-packaged_instructions=$(count_instructions "$packaged")
+# valgrind runs in the program's own process, where the call filter would
+# hold valgrind too: the instructions are those of the unconfined builds,
+# and confinement's own are counted apart. They are a few hundred: the
+# filter is built in user space, the rest is the kernel's.
+instructions=$(count_instructions "$unconfined")
+packaged_instructions=$(count_instructions build/packaged-unconfined/hotelbill)
 
 make_input() {  # name, then a command that writes white space forever
   local name=$1
