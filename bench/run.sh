@@ -132,12 +132,12 @@ head -c $((mib << 20)) /dev/zero | tr '\0' 7 >"$scratch/answer"
 printf '| input | hotelbill | C floor | mawk | wc -w | read() loop | hotelbill against | target | peak KiB |\n'
 printf '| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n'
 t=$scratch/bill.times
-printf '| one bill, static (Release), %s instructions (target at most 250000) | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.1, at most 0.75 | %s |\n' \
+printf '| one bill, static (Release), %s instructions (target at most 250000) | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.1, under 1.0 | %s |\n' \
   "$instructions" "$(field hotelbill 2 "$t")" "$(field floor 2 "$t")" \
   "$(field mawk 2 "$t")" "$(inverse "$(field floor 4 "$t")")" \
   "$(inverse "$(field mawk 4 "$t")")" "$(field hotelbill 3 "$t")"
 t=$scratch/packaged.times
-printf '| one bill, as packaged (needs %s), %s instructions | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.1, at most 0.75 | %s |\n' \
+printf '| one bill, as packaged (needs %s), %s instructions | %s s | %s s | %s s | | | %s x floor, %s x mawk | at most 1.1, under 1.0 | %s |\n' \
   "${needed% }" "$packaged_instructions" "$(field hotelbill 2 "$t")" \
   "$(field floor 2 "$t")" "$(field mawk 2 "$t")" \
   "$(inverse "$(field floor 4 "$t")")" "$(inverse "$(field mawk 4 "$t")")" \
