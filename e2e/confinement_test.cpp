@@ -3,6 +3,7 @@
 // into it from outside, by ptrace, fail; the key still ends it, with 0.
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
@@ -137,6 +138,16 @@ class Injection {
 
 std::uint64_t word(long long value) { return static_cast<std::uint64_t>(value); }
 
+// True when pid runs an x86-64 program, whose calls the injection makes;
+// not an i386 one, which the amd64 kernel runs too.
+bool runsAmd64Program(pid_t pid) {
+  std::ifstream exe("/proc/" + std::to_string(pid) + "/exe", std::ios::binary);
+  Elf64_Ehdr header{};
+  exe.read(reinterpret_cast<char*>(&header), sizeof header);
+  return exe && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+         header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_machine == EM_X86_64;
+}
+
 TEST(Confinement, CallsPutIntoTheWaitingProgramFail) {
   if (!runsNatively()) GTEST_SKIP() << "qemu-user and wine confine nothing";
 #ifdef HOTELBILL_COVERAGE
@@ -148,6 +159,11 @@ TEST(Confinement, CallsPutIntoTheWaitingProgramFail) {
   const long long refused = -EPERM;
 
   PtyRun run = startWaitingForKey();
+  if (!runsAmd64Program(run.pid.get())) {
+    endRun(run);
+    rmdir(folder);
+    GTEST_SKIP() << "the calls are put in as an x86-64 program makes them";
+  }
   {
     Injection program(run.pid.get());
     ASSERT_TRUE(program.ready());
