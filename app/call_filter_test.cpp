@@ -10,6 +10,7 @@
 #include <linux/seccomp.h>
 #include <seccomp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -105,10 +106,13 @@ std::vector<unsigned char> layOut(const Call& call, bool bigEndian) {
 // Runs a filter as the kernel would, knowing only the instructions the
 // filter may use: loads of a seccomp_data word, comparisons with a
 // constant, and returns. Anything else, or a jump out of it, is kBroken.
+// steps, if given, counts the instructions run.
 std::uint32_t run(const std::vector<sock_filter>& program,
-                  const std::vector<unsigned char>& data, bool bigEndian) {
+                  const std::vector<unsigned char>& data, bool bigEndian,
+                  int* steps = nullptr) {
   std::uint32_t accumulator = 0;
   for (std::size_t at = 0; at < program.size(); ++at) {
+    if (steps != nullptr) ++*steps;
     const sock_filter& op = program[at];
     switch (op.code) {
       case BPF_LD | BPF_W | BPF_ABS:
@@ -150,9 +154,10 @@ struct Filter {
     return decideAs(table.audit, number, arg0, arg1);
   }
   std::uint32_t decideAs(std::uint32_t arch, std::uint32_t number,
-                         std::uint64_t arg0 = 0, std::uint64_t arg1 = 0) const {
+                         std::uint64_t arg0 = 0, std::uint64_t arg1 = 0,
+                         int* steps = nullptr) const {
     const Call call{arch, number, {arg0, arg1, 0, 0, 0, 0}};
-    return run(program, layOut(call, table.bigEndian), table.bigEndian);
+    return run(program, layOut(call, table.bigEndian), table.bigEndian, steps);
   }
   // The arguments the program gives a call it makes.
   std::uint32_t decideAsMade(const char* name, std::uint32_t number) const {
@@ -204,6 +209,10 @@ TEST(CallFilter, RefusesEveryOtherCallNumber) {
         made.insert(static_cast<std::uint32_t>(number));
       }
     }
+    std::set<std::uint32_t> checkedCalls;
+    for (const char* name : kCheckedCalls) {
+      checkedCalls.insert(static_cast<std::uint32_t>(numberOf(arch.token, name)));
+    }
     std::vector<std::uint32_t> numbers;
     for (std::uint32_t number = 0; number < 1024; ++number) numbers.push_back(number);
     for (std::uint32_t number = 0xf0000; number < 0xf0010; ++number) numbers.push_back(number);
@@ -211,12 +220,21 @@ TEST(CallFilter, RefusesEveryOtherCallNumber) {
     int refused = 0;
     for (const std::uint32_t number : numbers) {
       if (made.count(number) != 0) continue;
-      // The checked calls, with arguments the program never gives them.
-      const std::uint32_t decision = filter.decide(number, 1, 0x5412);
-      EXPECT_EQ(kRefused, decision) << arch.name << " call " << number;
-      refused += decision == kRefused;
+      // The checked calls with arguments the program never gives them, and
+      // every other call with the arguments a checked call may have.
+      const std::uint64_t arguments[][2] = {
+          {1, 0x5412}, {0, filter.table.terminalRequests[0]},
+          {0, filter.path}, {kPid, 0}};
+      const bool checked = checkedCalls.count(number) != 0;
+      for (const auto& args : arguments) {
+        if (checked && args[0] != 1) continue;
+        const std::uint32_t decision = filter.decide(number, args[0], args[1]);
+        EXPECT_EQ(kRefused, decision)
+            << arch.name << " call " << number << " (" << args[0] << ", " << args[1] << ")";
+        refused += decision == kRefused;
+      }
     }
-    EXPECT_GT(refused, 900) << arch.name;
+    EXPECT_GT(refused, 3500) << arch.name;
   }
 }
 
@@ -356,6 +374,26 @@ TEST(CallFilter, LetsSignalsGoOnlyToTheProcessItself) {
             << arch.name << " " << name << " to " << other;
       }
     }
+  }
+}
+
+// The kernel runs the filter for every call number as it installs it: the
+// search decides each in a few steps, however many calls pass.
+TEST(CallFilter, DecidesEveryCallInAFewSteps) {
+  for (const Arch& arch : kArches) {
+    const Filter filter(tableOf(arch.name));
+    int longest = 0;
+    for (std::uint32_t number = 0; number < 1024; ++number) {
+      int steps = 0;
+      filter.decideAs(filter.table.audit, number, 0, 0, &steps);
+      longest = std::max(longest, steps);
+    }
+    // The architecture, the number, five comparisons, a return; and the
+    // checked calls' arguments.
+    EXPECT_LE(longest, 16) << arch.name;
+    int otherArch = 0;
+    filter.decideAs(filter.table.audit ^ 1, 0, 0, 0, &otherArch);
+    EXPECT_EQ(3, otherArch) << arch.name;
   }
 }
 
