@@ -33,48 +33,51 @@ std::uint32_t argumentWord(const CallTable& table, std::uint32_t argument,
   return at + (high != table.bigEndian ? 4 : 0);
 }
 
-// Where a jump goes: an instruction by its index, or one of the blocks
-// after the search.
-enum Block : int {
-  kNext = -1,  // the instruction after this one
-  kAllow = -2,
-  kDeny = -3,
-  kIoctl = -4,
-  kOpenat = -5,
-  kSelfSignal = -6,
-};
-constexpr std::size_t kBlockCount = 5;
+// The blocks after the search, where its jumps end.
+enum class Block { kAllow, kDeny, kIoctl, kOpenat, kSelfSignal, kCount };
 
-std::size_t blockIndex(int block) { return static_cast<std::size_t>(kAllow - block); }
+// Where a jump goes: the instruction after it, a block, or an instruction
+// by its index.
+struct Target {
+  enum Kind { kNext, kBlock, kIndex } kind;
+  std::size_t value;
+};
+constexpr Target kNext{Target::kNext, 0};
+constexpr Target to(Block block) {
+  return {Target::kBlock, static_cast<std::size_t>(block)};
+}
 
 struct Assembler {
   std::array<sock_filter, kMaxFilterLength>& program;
   std::size_t length = 0;
-  std::array<int, kMaxFilterLength> jumpTrue{};
-  std::array<int, kMaxFilterLength> jumpFalse{};
-  std::array<std::size_t, kBlockCount> blockAt{};
+  std::array<Target, kMaxFilterLength> jumpTrue{};
+  std::array<Target, kMaxFilterLength> jumpFalse{};
+  std::array<std::size_t, static_cast<std::size_t>(Block::kCount)> blockAt{};
 
-  std::size_t emit(std::uint16_t code, std::uint32_t k, int onTrue = kNext,
-                   int onFalse = kNext) {
-    program[length] = sock_filter{code, 0, 0, k};
+  std::size_t emit(std::uint16_t code, std::uint32_t k, Target onTrue = kNext,
+                   Target onFalse = kNext) {
+    sock_filter& op = program[length];
+    op = sock_filter{};
+    op.code = code;
+    op.k = k;
     jumpTrue[length] = onTrue;
     jumpFalse[length] = onFalse;
     return length++;
   }
   void load(std::uint32_t word) { emit(BPF_LD | BPF_W | BPF_ABS, word); }
-  void jumpIfEqual(std::uint32_t k, int onTrue, int onFalse) {
+  void jumpIfEqual(std::uint32_t k, Target onTrue, Target onFalse) {
     emit(BPF_JMP | BPF_JEQ | BPF_K, k, onTrue, onFalse);
   }
-  void block(Block name) { blockAt[blockIndex(name)] = length; }
+  void block(Block name) { blockAt[static_cast<std::size_t>(name)] = length; }
 
   // Gives every jump its offset.
   void resolve() {
     for (std::size_t at = 0; at < length; ++at) {
-      const auto offset = [&](int target) {
-        const std::size_t to = target == kNext ? at + 1
-                               : target < 0    ? blockAt[blockIndex(target)]
-                                               : static_cast<std::size_t>(target);
-        return static_cast<std::uint8_t>(to - at - 1);
+      const auto offset = [&](Target target) {
+        const std::size_t index = target.kind == Target::kNext    ? at + 1
+                               : target.kind == Target::kBlock ? blockAt[target.value]
+                                                               : target.value;
+        return static_cast<std::uint8_t>(index - at - 1);
       };
       program[at].jt = offset(jumpTrue[at]);
       program[at].jf = offset(jumpFalse[at]);
@@ -95,16 +98,15 @@ constexpr std::ptrdiff_t kLeafSize = 3;
 void search(Assembler& code, const Entry* first, const Entry* last) {
   if (last - first <= kLeafSize) {
     for (const Entry* entry = first; entry != last; ++entry) {
-      code.jumpIfEqual(entry->number, entry->block,
-                       entry + 1 == last ? kDeny : kNext);
+      code.jumpIfEqual(entry->number, to(entry->block),
+                       entry + 1 == last ? to(Block::kDeny) : kNext);
     }
     return;
   }
   const Entry* middle = first + (last - first) / 2;
-  const std::size_t split =
-      code.emit(BPF_JMP | BPF_JGE | BPF_K, middle->number, 0, kNext);
+  const std::size_t split = code.emit(BPF_JMP | BPF_JGE | BPF_K, middle->number);
   search(code, first, middle);
-  code.jumpTrue[split] = static_cast<int>(code.length);
+  code.jumpTrue[split] = Target{Target::kIndex, code.length};
   search(code, middle, last);
 }
 
@@ -161,52 +163,53 @@ std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject
                             std::array<sock_filter, kMaxFilterLength>& program) {
   Assembler code{program};
   code.load(kArch);
-  code.jumpIfEqual(table.audit, kNext, kDeny);
+  const Target deny = to(Block::kDeny);
+  const Target allow = to(Block::kAllow);
+  code.jumpIfEqual(table.audit, kNext, deny);
   code.load(kNumber);
   if (table.foreignCalls != 0) {
-    code.emit(BPF_JMP | BPF_JGE | BPF_K, table.foreignCalls, kDeny, kNext);
+    code.emit(BPF_JMP | BPF_JGE | BPF_K, table.foreignCalls, deny, kNext);
   }
 
   std::array<Entry, 32> entries{};
   std::size_t count = 0;
   for (std::size_t i = 0; i < table.plainCount; ++i) {
-    entries[count++] = {table.plainCalls[i], kAllow};
+    entries[count++] = {table.plainCalls[i], Block::kAllow};
   }
-  entries[count++] = {table.openat, kOpenat};
-  entries[count++] = {table.ioctl, kIoctl};
-  entries[count++] = {table.kill, kSelfSignal};
-  entries[count++] = {table.tgkill, kSelfSignal};
+  entries[count++] = {table.openat, Block::kOpenat};
+  entries[count++] = {table.ioctl, Block::kIoctl};
+  entries[count++] = {table.kill, Block::kSelfSignal};
+  entries[count++] = {table.tgkill, Block::kSelfSignal};
   std::sort(entries.begin(), entries.begin() + count,
             [](const Entry& a, const Entry& b) { return a.number < b.number; });
   search(code, entries.data(), entries.data() + count);
 
   // ioctl(tty, request, ...): a terminal's modes or its foreground group.
-  code.block(kIoctl);
+  code.block(Block::kIoctl);
   code.load(argumentWord(table, 1, false));
   for (std::size_t i = 0; i < table.terminalRequests.size(); ++i) {
-    code.jumpIfEqual(table.terminalRequests[i], kAllow,
-                     i + 1 == table.terminalRequests.size() ? kDeny : kNext);
+    code.jumpIfEqual(table.terminalRequests[i], allow,
+                     i + 1 == table.terminalRequests.size() ? deny : kNext);
   }
   // openat(dirfd, path, ...): the terminal's path, by its address.
-  code.block(kOpenat);
+  code.block(Block::kOpenat);
   code.load(argumentWord(table, 1, false));
   if (table.wideArguments) {
-    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath), kNext, kDeny);
+    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath), kNext, deny);
     code.load(argumentWord(table, 1, true));
-    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath >> 32),
-                     kAllow, kDeny);
+    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath >> 32), allow,
+                     deny);
   } else {
-    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath), kAllow,
-                     kDeny);
+    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath), allow, deny);
   }
   // kill(pid, ...) and tgkill(pid, ...): this process.
-  code.block(kSelfSignal);
+  code.block(Block::kSelfSignal);
   code.load(argumentWord(table, 0, false));
-  code.jumpIfEqual(subject.pid, kAllow, kDeny);
+  code.jumpIfEqual(subject.pid, allow, deny);
 
-  code.block(kAllow);
+  code.block(Block::kAllow);
   code.emit(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-  code.block(kDeny);
+  code.block(Block::kDeny);
   code.emit(BPF_RET | BPF_K, subject.refusal);
   code.resolve();
   return code.length;

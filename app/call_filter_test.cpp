@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <asm/ioctls.h>
 #include <linux/audit.h>
 #include <linux/seccomp.h>
 #include <seccomp.h>
@@ -134,6 +135,16 @@ std::uint32_t run(const std::vector<sock_filter>& program,
   return kBroken;
 }
 
+// The terminal requests the C library makes (tcgetattr, tcsetattr's three
+// ways, tcgetpgrp): on powerpc numbered by its kernel's termios size, as a
+// ppc64el program makes them under qemu-user's -strace.
+std::array<std::uint32_t, 5> terminalRequestsOf(const char* arch) {
+  if (std::strcmp(arch, "ppc64el") == 0) {
+    return {0x402c7413, 0x802c7414, 0x802c7415, 0x802c7416, 0x40047477};
+  }
+  return {TCGETS, TCSETS, TCSETSW, TCSETSF, TIOCGPGRP};
+}
+
 constexpr std::uint64_t kPath = 0x00007f12'3456789aULL;
 constexpr std::uint64_t kNarrowPath = 0x5678'9abcULL;
 constexpr std::uint32_t kPid = 4242;
@@ -162,7 +173,7 @@ struct Filter {
   // The arguments the program gives a call it makes.
   std::uint32_t decideAsMade(const char* name, std::uint32_t number) const {
     const std::string call = name;
-    if (call == "ioctl") return decide(number, 0, table.terminalRequests[0]);
+    if (call == "ioctl") return decide(number, 0, terminalRequestsOf(table.name)[0]);
     if (call == "openat") return decide(number, static_cast<std::uint32_t>(-100), path);
     if (call == "kill" || call == "tgkill") return decide(number, kPid);
     return decide(number);
@@ -223,7 +234,7 @@ TEST(CallFilter, RefusesEveryOtherCallNumber) {
       // The checked calls with arguments the program never gives them, and
       // every other call with the arguments a checked call may have.
       const std::uint64_t arguments[][2] = {
-          {1, 0x5412}, {0, filter.table.terminalRequests[0]},
+          {1, 0x5412}, {0, terminalRequestsOf(arch.name)[0]},
           {0, filter.path}, {kPid, 0}};
       const bool checked = checkedCalls.count(number) != 0;
       for (const auto& args : arguments) {
@@ -311,7 +322,7 @@ TEST(CallFilter, LetsIoctlOnlyAskOrSetATerminal) {
   for (const Arch& arch : kArches) {
     const Filter filter(tableOf(arch.name));
     const auto ioctl = static_cast<std::uint32_t>(numberOf(arch.token, "ioctl"));
-    for (const std::uint32_t request : filter.table.terminalRequests) {
+    for (const std::uint32_t request : terminalRequestsOf(arch.name)) {
       EXPECT_EQ(kAllowed, filter.decide(ioctl, 7, request)) << arch.name << request;
       EXPECT_EQ(kAllowed, filter.decide(ioctl, 0, 0xffff'ffff'0000'0000ULL | request))
           << arch.name << request;
@@ -378,22 +389,38 @@ TEST(CallFilter, LetsSignalsGoOnlyToTheProcessItself) {
 }
 
 // The kernel runs the filter for every call number as it installs it: the
-// search decides each in a few steps, however many calls pass.
+// search decides each in a few steps, however many calls pass, and a call
+// of another architecture or of x32 is refused before it.
 TEST(CallFilter, DecidesEveryCallInAFewSteps) {
   for (const Arch& arch : kArches) {
     const Filter filter(tableOf(arch.name));
+    std::set<std::uint32_t> checked;
+    for (const char* name : kCheckedCalls) {
+      checked.insert(static_cast<std::uint32_t>(numberOf(arch.token, name)));
+    }
     int longest = 0;
     for (std::uint32_t number = 0; number < 1024; ++number) {
+      if (checked.count(number) != 0) continue;
       int steps = 0;
       filter.decideAs(filter.table.audit, number, 0, 0, &steps);
       longest = std::max(longest, steps);
     }
-    // The architecture, the number, five comparisons, a return; and the
-    // checked calls' arguments.
-    EXPECT_LE(longest, 16) << arch.name;
+    // The architecture (load, compare), the number (load, and on amd64 the
+    // x32 check), three halvings of up to 24 numbers, at most three
+    // comparisons at the end, the return.
+    const int header = filter.table.foreignCalls != 0 ? 4 : 3;
+    EXPECT_LE(longest, header + 3 + 3 + 1) << arch.name;
     int otherArch = 0;
     filter.decideAs(filter.table.audit ^ 1, 0, 0, 0, &otherArch);
     EXPECT_EQ(3, otherArch) << arch.name;
+  }
+  const Filter amd64(tableOf("amd64"));
+  for (const char* name : {"read", "ioctl", "ppoll"}) {
+    int steps = 0;
+    EXPECT_EQ(kRefused, amd64.decideAs(AUDIT_ARCH_X86_64,
+                                       static_cast<std::uint32_t>(numberOf(SCMP_ARCH_X32, name)),
+                                       0, 0, &steps));
+    EXPECT_EQ(5, steps) << name;
   }
 }
 
