@@ -32,5 +32,14 @@ LandlockRules landlockRulesFor(int abi);
 
 // Confines the process, as far as the kernel allows, for the rest of its
 // life: once it has its standard descriptors and before it reads any
-// input.
+// input. The three layers below, in order, each only once the one before
+// it holds.
 Confinement confineProcess();
+
+// The layers, each for the rest of the process's life. True when no
+// program it runs can gain privileges.
+bool forbidNewPrivileges();
+// Landlock: returns the ABI version that now restricts the process, or 0.
+int restrictFilesAndNetwork();
+// The call filter: true when it is installed.
+bool filterCalls();

@@ -55,8 +55,9 @@ struct RulesetAttributes {
   std::uint64_t scoped;
 };
 
-// Returns the Landlock ABI version that now confines the process, or 0.
-int restrictByLandlock() {
+}  // namespace
+
+int restrictFilesAndNetwork() {
   const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0,
                            LANDLOCK_CREATE_RULESET_VERSION);
   if (abi < 1) return 0;
@@ -81,7 +82,7 @@ int restrictByLandlock() {
   return restricted ? static_cast<int>(abi) : 0;
 }
 
-bool installCallFilter() {
+bool filterCalls() {
   const CallTable* table = nativeCallTable();
   if (table == nullptr) return false;
   std::array<sock_filter, kMaxFilterLength> program{};
@@ -94,8 +95,6 @@ bool installCallFilter() {
       program.data()};
   return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
-
-}  // namespace
 
 LandlockRules landlockRulesFor(int abi) {
   LandlockRules rules;
@@ -116,11 +115,13 @@ LandlockRules landlockRulesFor(int abi) {
   return rules;
 }
 
+bool forbidNewPrivileges() { return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0; }
+
 Confinement confineProcess() {
   Confinement confinement;
-  confinement.noNewPrivileges = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+  confinement.noNewPrivileges = forbidNewPrivileges();
   if (!confinement.noNewPrivileges) return confinement;
-  confinement.landlockAbi = restrictByLandlock();
-  confinement.callFilter = installCallFilter();
+  confinement.landlockAbi = restrictFilesAndNetwork();
+  confinement.callFilter = filterCalls();
   return confinement;
 }

@@ -1,11 +1,13 @@
 // The confinement as the kernel applies it, in a child of the test's own
 // that confines itself and then tries what the confined program must not
-// do, and what it must still do.
+// do, and what it must still do: the whole of it, and Landlock alone.
 #include "app/confinement.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -21,64 +23,46 @@
 
 namespace {
 
-// What the child found: a line for each try, its name and the errno it
-// failed with, or 0.
-std::string confinedTries() {
+// What a child reports, written into a buffer of its own: once confined,
+// an allocation may need a call that the filter refuses (it does under the
+// sanitizers).
+struct Report {
+  char text[2048];
+  std::size_t length = 0;
+
+  void put(const char* part) {
+    while (*part != '\0' && length < sizeof text) text[length++] = *part++;
+  }
+  void put(int value) {
+    char digits[16];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (count > 0 && length < sizeof text) text[length++] = digits[--count];
+  }
+  // A try: its name and the errno it failed with, or 0.
+  void tried(const char* name, long result) {
+    const int error = result < 0 ? errno : 0;
+    put(name);
+    put(" ");
+    put(error);
+    put("\n");
+  }
+};
+
+// Runs inChild in a child of its own and returns its report.
+std::string reportOf(void (*inChild)(Report&)) {
   int results[2];
   if (pipe(results) != 0) return "no pipe";
   const pid_t child = fork();
   if (child == 0) {
-    // Nothing is allocated once confined: under the sanitizers, an
-    // allocation needs a call the filter refuses.
     close(results[0]);
-    static char out[2048];
-    std::size_t length = 0;
-    const auto text = [&](const char* part) {
-      while (*part != '\0' && length < sizeof out) out[length++] = *part++;
-    };
-    const auto number = [&](int value) {
-      char digits[16];
-      int count = 0;
-      do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-      } while (value > 0);
-      while (count > 0 && length < sizeof out) out[length++] = digits[--count];
-    };
-    const auto put = [&](const char* name, long result) {
-      text(name);
-      text(" ");
-      number(result < 0 ? errno : 0);
-      text("\n");
-    };
-    static const char kCopy[] = "/dev/tty";
-    const Confinement confinement = confineProcess();
-    text("no new privileges ");
-    number(confinement.noNewPrivileges);
-    text("\nfilter ");
-    number(confinement.callFilter);
-    text("\nlandlock ");
-    number(confinement.landlockAbi > 0);
-    text("\n");
-    put("open a file", open("/proc/self/status", O_RDONLY));
-    put("open the terminal's path by a copy", open(kCopy, O_RDWR));
-    put("create a file", open("confined-made", O_WRONLY | O_CREAT | O_EXCL, 0600));
-    put("make a socket", socket(AF_UNIX, SOCK_STREAM, 0));
-    put("fork", syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
-    put("run a program", execl("/bin/true", "true", static_cast<char*>(nullptr)));
-    put("signal the parent", kill(getppid(), 0));
-    put("signal itself", kill(getpid(), 0));
-    const long page = sysconf(_SC_PAGESIZE);
-    void* rodata = reinterpret_cast<void*>(
-        reinterpret_cast<std::uintptr_t>(kTerminalPath) & ~static_cast<std::uintptr_t>(page - 1));
-    put("make the terminal's path writable", mprotect(rodata, static_cast<std::size_t>(page),
-                                                   PROT_READ | PROT_WRITE));
-    // The terminal itself opens, or fails as it would unconfined: this
-    // test may run without one.
-    const int tty = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    text(tty >= 0 || errno == ENXIO ? "open the terminal as unconfined\n"
-                                    : "open the terminal refused\n");
-    const bool written = write(results[1], out, length) == static_cast<ssize_t>(length);
+    static Report report;
+    inChild(report);
+    const bool written = write(results[1], report.text, report.length) ==
+                         static_cast<ssize_t>(report.length);
     // Not _exit(), before which AddressSanitizer asks for the signal
     // stack, a call the filter refuses.
     syscall(SYS_exit_group, written ? 0 : 1);
@@ -98,35 +82,115 @@ std::string confinedTries() {
   return got;
 }
 
+// The terminal itself opens, or fails as it would unconfined: the test
+// may run without one.
+void openTheTerminal(Report& report) {
+  const int tty = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  report.put(tty >= 0 || errno == ENXIO ? "open the terminal as unconfined\n"
+                                        : "open the terminal refused\n");
+}
+
+void confinedWhole(Report& report) {
+  static const char kCopy[] = "/dev/tty";
+  const Confinement confinement = confineProcess();
+  report.put("no new privileges ");
+  report.put(confinement.noNewPrivileges);
+  report.put("\nfilter ");
+  report.put(confinement.callFilter);
+  report.put("\nlandlock ");
+  report.put(confinement.landlockAbi > 0);
+  report.put("\n");
+  report.tried("open a file", open("/proc/self/status", O_RDONLY));
+  report.tried("open the terminal's path by a copy", open(kCopy, O_RDWR));
+  report.tried("create a file", open("confined-made", O_WRONLY | O_CREAT | O_EXCL, 0600));
+  report.tried("make a socket", socket(AF_UNIX, SOCK_STREAM, 0));
+  report.tried("fork", syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
+  report.tried("run a program", execl("/bin/true", "true", static_cast<char*>(nullptr)));
+  report.tried("signal the parent", kill(getppid(), 0));
+  report.tried("signal itself", kill(getpid(), 0));
+  const long page = sysconf(_SC_PAGESIZE);
+  void* rodata = reinterpret_cast<void*>(
+      reinterpret_cast<std::uintptr_t>(kTerminalPath) & ~static_cast<std::uintptr_t>(page - 1));
+  report.tried("make the terminal's path writable",
+               mprotect(rodata, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE));
+  openTheTerminal(report);
+}
+
+void confinedByLandlock(Report& report) {
+  if (!forbidNewPrivileges()) report.put("no new privileges refused\n");
+  report.put("landlock ");
+  report.put(restrictFilesAndNetwork());
+  report.put("\n");
+  report.tried("open a file", open("/proc/self/status", O_RDONLY));
+  report.tried("create a file", open("confined-made", O_WRONLY | O_CREAT | O_EXCL, 0600));
+  report.tried("run a program", execl("/bin/true", "true", static_cast<char*>(nullptr)));
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  local.sin_port = htons(1);
+  const int tcp = socket(AF_INET, SOCK_STREAM, 0);
+  report.tried("connect to a TCP port",
+               connect(tcp, reinterpret_cast<const sockaddr*>(&local), sizeof local));
+  const int other = socket(AF_INET, SOCK_STREAM, 0);
+  local.sin_port = 0;
+  report.tried("bind a TCP port",
+               bind(other, reinterpret_cast<const sockaddr*>(&local), sizeof local));
+  report.tried("signal the parent", kill(getppid(), 0));
+  report.tried("signal itself", kill(getpid(), 0));
+  openTheTerminal(report);
+}
+
+// The Landlock ABI version the kernel offers (LANDLOCK_CREATE_RULESET_VERSION).
+int landlockAbi() {
+  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U);
+  return abi > 0 ? static_cast<int>(abi) : 0;
+}
+
+std::string line(const char* name, int error) {
+  return std::string(name) + " " + std::to_string(error) + "\n";
+}
+
 TEST(Confinement, LeavesTheProcessItsOwnDescriptorsAndSignalsAlone) {
   if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
     // qemu-user refuses a guest's filter and Landlock: the program runs
     // unconfined there, as anywhere the kernel has neither.
-    const std::string got = confinedTries();
-    EXPECT_NE(std::string::npos, got.find("filter 0\n")) << got;
+    const std::string got = reportOf(confinedWhole);
+    EXPECT_NE(std::string::npos, got.find("filter 0\nlandlock 0\n")) << got;
     EXPECT_NE(std::string::npos, got.find("open the terminal as unconfined\n")) << got;
     return;
   }
 #ifdef HOTELBILL_COVERAGE
   GTEST_SKIP() << "a build that counts coverage refuses nothing";
 #endif
-  const std::string eperm = std::to_string(EPERM);
-  // Landlock where the kernel has it (LANDLOCK_CREATE_RULESET_VERSION).
-  const bool landlock = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) > 0;
   EXPECT_EQ("no new privileges 1\n"
-            "filter 1\n"
-            "landlock " + std::to_string(landlock) + "\n"
-            "open a file " + eperm + "\n"
-            "open the terminal's path by a copy " + eperm + "\n"
-            "create a file " + eperm + "\n"
-            "make a socket " + eperm + "\n"
-            "fork " + eperm + "\n"
-            "run a program " + eperm + "\n"
-            "signal the parent " + eperm + "\n"
-            "signal itself 0\n"
-            "make the terminal's path writable " + eperm + "\n"
-            "open the terminal as unconfined\n",
-            confinedTries());
+            "filter 1\n" +
+                line("landlock", landlockAbi() > 0) +
+                line("open a file", EPERM) +
+                line("open the terminal's path by a copy", EPERM) +
+                line("create a file", EPERM) + line("make a socket", EPERM) +
+                line("fork", EPERM) + line("run a program", EPERM) +
+                line("signal the parent", EPERM) + line("signal itself", 0) +
+                line("make the terminal's path writable", EPERM) +
+                "open the terminal as unconfined\n",
+            reportOf(confinedWhole));
+}
+
+// Landlock holds on its own what it covers, as where no filter could be
+// installed: every file but the terminal, and from its fourth version TCP,
+// from its sixth signals beyond the process.
+TEST(Confinement, LandlockAloneClosesFilesAndTcp) {
+  const int abi = landlockAbi();
+  if (abi == 0) GTEST_SKIP() << "the kernel has no Landlock";
+#ifdef HOTELBILL_COVERAGE
+  GTEST_SKIP() << "a build that counts coverage leaves files open";
+#endif
+  EXPECT_EQ(line("landlock", abi) + line("open a file", EACCES) +
+                line("create a file", EACCES) + line("run a program", EACCES) +
+                line("connect to a TCP port", abi >= 4 ? EACCES : ECONNREFUSED) +
+                line("bind a TCP port", abi >= 4 ? EACCES : 0) +
+                line("signal the parent", abi >= 6 ? EPERM : 0) +
+                line("signal itself", 0) + "open the terminal as unconfined\n",
+            reportOf(confinedByLandlock));
 }
 
 TEST(Confinement, AsksLandlockForWhatEachVersionKnows) {
