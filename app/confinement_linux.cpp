@@ -62,7 +62,9 @@ int restrictFilesAndNetwork() {
                            LANDLOCK_CREATE_RULESET_VERSION);
   if (abi < 1) return 0;
   LandlockRules rules = landlockRulesFor(static_cast<int>(abi));
-  if (kCountsCoverage) rules.handledFiles = rules.terminalRights = 0;
+  // Unhandled, the terminal's rights are refused with the rule: files stay
+  // open.
+  if (kCountsCoverage) rules.handledFiles = 0;
   RulesetAttributes attributes{rules.handledFiles, rules.handledNetwork,
                                rules.scoped};
   const int ruleset = static_cast<int>(syscall(
@@ -70,13 +72,12 @@ int restrictFilesAndNetwork() {
   if (ruleset < 0) return 0;
   // The key wait opens the terminal later, when the bill is out: a rule
   // for its path, if it has one.
-  const int terminal = open(kTerminalPath, O_PATH | O_CLOEXEC);
-  if (terminal >= 0 && rules.terminalRights != 0) {
+  if (const int terminal = open(kTerminalPath, O_PATH | O_CLOEXEC); terminal >= 0) {
     landlock_path_beneath_attr beneath{rules.terminalRights, terminal};
     syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH,
             &beneath, 0);
+    close(terminal);
   }
-  if (terminal >= 0) close(terminal);
   const bool restricted = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
   close(ruleset);
   return restricted ? static_cast<int>(abi) : 0;
@@ -84,7 +85,8 @@ int restrictFilesAndNetwork() {
 
 bool filterCalls() {
   const CallTable* table = nativeCallTable();
-  if (table == nullptr) return false;
+  // Every architecture that is built has its table.
+  if (table == nullptr) return false;  // GCOVR_EXCL_BR_LINE
   std::array<sock_filter, kMaxFilterLength> program{};
   const FilterSubject subject{
       reinterpret_cast<std::uintptr_t>(kTerminalPath),

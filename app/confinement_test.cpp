@@ -7,21 +7,32 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/key_wait.h"
 
 namespace {
+
+#ifdef HOTELBILL_COVERAGE
+constexpr bool kCountsCoverage = true;
+#else
+constexpr bool kCountsCoverage = false;
+#endif
 
 // What a child reports, written into a buffer of its own: once confined,
 // an allocation may need a call that the filter refuses (it does under the
@@ -63,9 +74,14 @@ std::string reportOf(void (*inChild)(Report&)) {
     inChild(report);
     const bool written = write(results[1], report.text, report.length) ==
                          static_cast<ssize_t>(report.length);
+#ifdef HOTELBILL_COVERAGE
+    // The counts are written as it ends; nothing is refused them.
+    std::exit(written ? 0 : 1);
+#else
     // Not _exit(), before which AddressSanitizer asks for the signal
     // stack, a call the filter refuses.
     syscall(SYS_exit_group, written ? 0 : 1);
+#endif
   }
   close(results[1]);
   std::string got;
@@ -191,6 +207,96 @@ TEST(Confinement, LandlockAloneClosesFilesAndTcp) {
                 line("signal the parent", abi >= 6 ? EPERM : 0) +
                 line("signal itself", 0) + "open the terminal as unconfined\n",
             reportOf(confinedByLandlock));
+}
+
+// A call the kernel refuses, by a filter the child installs itself before
+// it confines itself: as an old kernel, or qemu-user, answers it.
+struct Refused {
+  long number;
+  int argument = -1;         // the argument that decides, or -1 for none
+  std::uint32_t value = 0;   // that argument's value, or the bits it has
+  bool bits = false;
+  int error = ENOSYS;
+};
+
+// The refusals the next child installs.
+std::vector<Refused> refusals;
+
+bool refuse(const std::vector<Refused>& calls) {
+  std::vector<sock_filter> program;
+  const auto op = [&](std::uint16_t code, std::uint32_t k, std::uint8_t jt = 0,
+                      std::uint8_t jf = 0) { program.push_back({code, jt, jf, k}); };
+  for (const Refused& call : calls) {
+    op(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    if (call.argument < 0) {
+      op(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call.number), 0, 1);
+    } else {
+      op(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call.number), 0, 3);
+      op(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(
+          offsetof(seccomp_data, args) + 8 * static_cast<std::size_t>(call.argument)));
+      op(static_cast<std::uint16_t>(BPF_JMP | (call.bits ? BPF_JSET : BPF_JEQ) | BPF_K),
+         call.value, 0, 1);
+    }
+    op(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(call.error));
+  }
+  op(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+void confinedWhereRefused(Report& report) {
+  if (!refuse(refusals)) report.put("the test's refusals refused\n");
+  const Confinement confinement = confineProcess();
+  report.put("no new privileges ");
+  report.put(confinement.noNewPrivileges);
+  report.put(", landlock ");
+  report.put(confinement.landlockAbi > 0);
+  report.put(", filter ");
+  report.put(confinement.callFilter);
+  report.put("\n");
+  if (!confinement.callFilter) report.tried("open a file", open("/proc/self/status", O_RDONLY));
+  openTheTerminal(report);
+}
+
+// Where the kernel refuses a layer, the program goes on without it, and
+// without what needs it.
+TEST(Confinement, GoesOnWithoutWhatTheKernelRefuses) {
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
+    GTEST_SKIP() << "qemu-user refuses every layer itself";
+  }
+  const int abi = landlockAbi() > 0;
+  const std::string opens = "open the terminal as unconfined\n";
+  // With no rule for the terminal's path, Landlock refuses it too (but in
+  // a build that counts coverage, which leaves files open).
+  const std::string pathless = abi == 0 || kCountsCoverage ? opens : "open the terminal refused\n";
+  const struct {
+    const char* kernel;
+    std::vector<Refused> refused;
+    std::string confinement;
+  } cases[] = {
+      {"without no_new_privs",
+       {{SYS_prctl, 0, PR_SET_NO_NEW_PRIVS, false, EINVAL}},
+       "no new privileges 0, landlock 0, filter 0\nopen a file 0\n" + opens},
+      {"like qemu-user's",
+       {{SYS_landlock_create_ruleset},
+        {SYS_prctl, 0, PR_SET_SECCOMP, false, EINVAL},
+        {SYS_seccomp}},
+       "no new privileges 1, landlock 0, filter 0\nopen a file 0\n" + opens},
+      {"that knows Landlock's version but makes no ruleset",
+       {{SYS_landlock_create_ruleset, 2, 0, false, EINVAL}},
+       "no new privileges 1, landlock 0, filter 1\n" + opens},
+      {"that will not restrict the process by Landlock",
+       {{SYS_landlock_restrict_self, -1, 0, false, EPERM}},
+       "no new privileges 1, landlock 0, filter 1\n" + opens},
+      {"without a terminal's path",
+       {{SYS_openat, 2, O_PATH, true, ENOENT}},
+       "no new privileges 1, landlock " + std::to_string(abi) + ", filter 1\n" + pathless},
+  };
+  for (const auto& c : cases) {
+    refusals = c.refused;
+    EXPECT_EQ(c.confinement, reportOf(confinedWhereRefused)) << "a kernel " << c.kernel;
+  }
 }
 
 TEST(Confinement, AsksLandlockForWhatEachVersionKnows) {
