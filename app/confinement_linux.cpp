@@ -24,8 +24,9 @@
 
 namespace {
 
-// Landlock's rights by the ABI version that brought them; Debian 12's
-// headers stop at version 2.
+// Landlock's rights by the ABI version that brought them, up to the sixth;
+// Debian 12's headers stop at version 2. A later version is asked for no
+// more than the sixth.
 constexpr std::uint64_t kWriteFile = 1U << 1;
 constexpr std::uint64_t kReadFile = 1U << 2;
 constexpr std::uint64_t kFilesOfVersion1 = (1U << 13) - 1;
@@ -36,7 +37,6 @@ constexpr std::uint64_t kConnectTcp = 1U << 1;
 constexpr std::uint64_t kIoctlDevice = 1U << 15;        // version 5
 constexpr std::uint64_t kAbstractUnixSocket = 1U << 0;  // version 6
 constexpr std::uint64_t kSignal = 1U << 1;
-constexpr int kNewestKnownAbi = 6;
 
 // A build that counts coverage writes its counts as it ends, into files of
 // the build tree: there the file system stays open and the filter refuses
@@ -101,7 +101,6 @@ bool filterCalls() {
 LandlockRules landlockRulesFor(int abi) {
   LandlockRules rules;
   if (abi < 1) return rules;
-  if (abi > kNewestKnownAbi) abi = kNewestKnownAbi;
   rules.handledFiles = kFilesOfVersion1 | (abi >= 2 ? kRefer : 0) |
                        (abi >= 3 ? kTruncate : 0) | (abi >= 5 ? kIoctlDevice : 0);
   rules.terminalRights = kReadFile | kWriteFile | (abi >= 5 ? kIoctlDevice : 0);

@@ -8,7 +8,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/filter.h>
+#include <linux/landlock.h>
 #include <linux/seccomp.h>
+#include <signal.h>
+#include <ucontext.h>
 #include <netinet/in.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -298,6 +301,77 @@ TEST(Confinement, GoesOnWithoutWhatTheKernelRefuses) {
     EXPECT_EQ(c.confinement, reportOf(confinedWhereRefused)) << "a kernel " << c.kernel;
   }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// The Landlock version a child's kernel gives: its question for the
+// version is trapped (SECCOMP_RET_TRAP) and answered by the handler, which
+// sets the call's result; every other Landlock call goes to the kernel,
+// which takes the older versions' rulesets as they are.
+int answeredVersion = 0;
+
+void answerVersion(int, siginfo_t*, void* context) {
+  auto* machine = static_cast<ucontext_t*>(context);
+#if defined(__x86_64__)
+  machine->uc_mcontext.gregs[REG_RAX] = answeredVersion;
+#else
+  machine->uc_mcontext.gregs[REG_EAX] = answeredVersion;
+#endif
+}
+
+void confinedAtAnsweredVersion(Report& report) {
+  struct sigaction answer {};
+  answer.sa_sigaction = answerVersion;
+  answer.sa_flags = SA_SIGINFO;
+  sigaction(SIGSYS, &answer, nullptr);
+  const sock_filter program[] = {
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, offsetof(seccomp_data, nr)},
+      {BPF_JMP | BPF_JEQ | BPF_K, 0, 3, SYS_landlock_create_ruleset},
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, offsetof(seccomp_data, args) + 16},
+      {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, LANDLOCK_CREATE_RULESET_VERSION},
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_TRAP},
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW},
+  };
+  const sock_fprog filter{sizeof program / sizeof program[0],
+                          const_cast<sock_filter*>(program)};
+  if (!forbidNewPrivileges() || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+    report.put("the test's trap refused\n");
+  }
+  report.put("landlock ");
+  report.put(restrictFilesAndNetwork());
+  report.put("\n");
+  report.tried("open a file", open("/proc/self/status", O_RDONLY));
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  local.sin_port = htons(1);
+  const int tcp = socket(AF_INET, SOCK_STREAM, 0);
+  report.tried("connect to a TCP port",
+               connect(tcp, reinterpret_cast<const sockaddr*>(&local), sizeof local));
+  report.tried("signal the parent", kill(getppid(), 0));
+  openTheTerminal(report);
+}
+
+// Each version is asked for what it knows, and no more: a kernel that
+// offers version 1 restricts files alone, version 4 TCP too, version 6
+// signals too; the terminal opens at every version.
+TEST(Confinement, LandlockHoldsAtEveryVersionTheKernelOffers) {
+  if (landlockAbi() < 6) GTEST_SKIP() << "a kernel with Landlock 6 or later answers for older ones";
+#ifdef HOTELBILL_COVERAGE
+  GTEST_SKIP() << "a build that counts coverage leaves files open";
+#endif
+  for (int version = 1; version <= 7; ++version) {
+    answeredVersion = version;
+    EXPECT_EQ(line("landlock", version) + line("open a file", EACCES) +
+                  line("connect to a TCP port", version >= 4 ? EACCES : ECONNREFUSED) +
+                  line("signal the parent", version >= 6 ? EPERM : 0) +
+                  "open the terminal as unconfined\n",
+              reportOf(confinedAtAnsweredVersion))
+        << "version " << version;
+  }
+}
+
+#endif
 
 TEST(Confinement, AsksLandlockForWhatEachVersionKnows) {
   const struct {
