@@ -56,10 +56,9 @@ struct Assembler {
 
   std::size_t emit(std::uint16_t code, std::uint32_t k, Target onTrue = kNext,
                    Target onFalse = kNext) {
-    sock_filter& op = program[length];
-    op = sock_filter{};
-    op.code = code;
-    op.k = k;
+    // Its jumps' offsets are set once every target is known (resolve).
+    program[length].code = code;
+    program[length].k = k;
     jumpTrue[length] = onTrue;
     jumpFalse[length] = onFalse;
     return length++;
@@ -184,13 +183,6 @@ std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject
             [](const Entry& a, const Entry& b) { return a.number < b.number; });
   search(code, entries.data(), entries.data() + count);
 
-  // ioctl(tty, request, ...): a terminal's modes or its foreground group.
-  code.block(Block::kIoctl);
-  code.load(argumentWord(table, 1, false));
-  for (std::size_t i = 0; i < table.terminalRequests.size(); ++i) {
-    code.jumpIfEqual(table.terminalRequests[i], allow,
-                     i + 1 == table.terminalRequests.size() ? deny : kNext);
-  }
   // openat(dirfd, path, ...): the terminal's path, by its address.
   code.block(Block::kOpenat);
   code.load(argumentWord(table, 1, false));
@@ -206,11 +198,18 @@ std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject
   code.block(Block::kSelfSignal);
   code.load(argumentWord(table, 0, false));
   code.jumpIfEqual(subject.pid, allow, deny);
-
-  code.block(Block::kAllow);
-  code.emit(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  // ioctl(tty, request, ...): a terminal's modes or its foreground group;
+  // any other request falls through to the refusal. Every jump goes
+  // forward, so the two returns come last.
+  code.block(Block::kIoctl);
+  code.load(argumentWord(table, 1, false));
+  for (const std::uint32_t request : table.terminalRequests) {
+    code.jumpIfEqual(request, allow, kNext);
+  }
   code.block(Block::kDeny);
   code.emit(BPF_RET | BPF_K, subject.refusal);
+  code.block(Block::kAllow);
+  code.emit(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
   code.resolve();
   return code.length;
 }

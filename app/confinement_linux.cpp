@@ -101,13 +101,18 @@ bool filterCalls() {
 LandlockRules landlockRulesFor(int abi) {
   LandlockRules rules;
   if (abi < 1) return rules;
-  rules.handledFiles = kFilesOfVersion1 | (abi >= 2 ? kRefer : 0) |
-                       (abi >= 3 ? kTruncate : 0) | (abi >= 5 ? kIoctlDevice : 0);
-  rules.terminalRights = kReadFile | kWriteFile | (abi >= 5 ? kIoctlDevice : 0);
+  rules.handledFiles = kFilesOfVersion1;
+  rules.terminalRights = kReadFile | kWriteFile;
   rules.rulesetSize = sizeof(std::uint64_t);
+  if (abi >= 2) rules.handledFiles |= kRefer;
+  if (abi >= 3) rules.handledFiles |= kTruncate;
   if (abi >= 4) {
     rules.handledNetwork = kBindTcp | kConnectTcp;
     rules.rulesetSize = 2 * sizeof(std::uint64_t);
+  }
+  if (abi >= 5) {
+    rules.handledFiles |= kIoctlDevice;
+    rules.terminalRights |= kIoctlDevice;
   }
   if (abi >= 6) {
     rules.scoped = kAbstractUnixSocket | kSignal;

@@ -135,11 +135,25 @@ void confinedWhole(Report& report) {
   openTheTerminal(report);
 }
 
+// The descriptors open below 64, as a bit each.
+std::uint64_t openDescriptors() {
+  std::uint64_t open = 0;
+  for (int fd = 0; fd < 64; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0) open |= std::uint64_t{1} << fd;
+  }
+  return open;
+}
+
 void confinedByLandlock(Report& report) {
+  // Started with standard input closed, as by `hotelbill <&-`: the
+  // ruleset is descriptor 0 while it lasts.
+  close(0);
+  const std::uint64_t before = openDescriptors();
   if (!forbidNewPrivileges()) report.put("no new privileges refused\n");
   report.put("landlock ");
   report.put(restrictFilesAndNetwork());
   report.put("\n");
+  if (openDescriptors() != before) report.put("a descriptor left open\n");
   report.tried("open a file", open("/proc/self/status", O_RDONLY));
   report.tried("create a file", open("confined-made", O_WRONLY | O_CREAT | O_EXCL, 0600));
   report.tried("run a program", execl("/bin/true", "true", static_cast<char*>(nullptr)));
@@ -324,12 +338,27 @@ void confinedAtAnsweredVersion(Report& report) {
   answer.sa_sigaction = answerVersion;
   answer.sa_flags = SA_SIGINFO;
   sigaction(SIGSYS, &answer, nullptr);
+  // What that version's kernel refuses: a ruleset's attributes longer
+  // than it knows (E2BIG), and any flag to restrict the process by
+  // (EINVAL, before version 7).
+  const std::uint32_t known = answeredVersion >= 6 ? 24 : answeredVersion >= 4 ? 16 : 8;
+  const std::uint32_t flags = answeredVersion >= 7 ? 0xffff'ffff : 0;
+  constexpr std::uint32_t kNumber = offsetof(seccomp_data, nr);
+  constexpr std::uint32_t kArg1 = offsetof(seccomp_data, args) + 8;
+  constexpr std::uint32_t kArg2 = offsetof(seccomp_data, args) + 16;
   const sock_filter program[] = {
-      {BPF_LD | BPF_W | BPF_ABS, 0, 0, offsetof(seccomp_data, nr)},
-      {BPF_JMP | BPF_JEQ | BPF_K, 0, 3, SYS_landlock_create_ruleset},
-      {BPF_LD | BPF_W | BPF_ABS, 0, 0, offsetof(seccomp_data, args) + 16},
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, kNumber},
+      {BPF_JMP | BPF_JEQ | BPF_K, 0, 5, SYS_landlock_create_ruleset},
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, kArg2},
       {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, LANDLOCK_CREATE_RULESET_VERSION},
       {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_TRAP},
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, kArg1},
+      {BPF_JMP | BPF_JGT | BPF_K, 4, 5, known},
+      {BPF_JMP | BPF_JEQ | BPF_K, 0, 4, SYS_landlock_restrict_self},
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, kArg1},
+      {BPF_JMP | BPF_JSET | BPF_K, 0, 2, ~flags},
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ERRNO | EINVAL},
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ERRNO | E2BIG},
       {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW},
   };
   const sock_fprog filter{sizeof program / sizeof program[0],
