@@ -29,7 +29,8 @@ constexpr std::uint32_t kArch = offsetof(seccomp_data, arch);
 
 std::uint32_t argumentWord(const CallTable& table, std::uint32_t argument,
                            bool high) {
-  const std::uint32_t at = offsetof(seccomp_data, args) + 8 * argument;
+  const std::uint32_t at =
+      static_cast<std::uint32_t>(offsetof(seccomp_data, args)) + 8 * argument;
   return at + (high != table.bigEndian ? 4 : 0);
 }
 
@@ -47,6 +48,14 @@ constexpr Target to(Block block) {
   return {Target::kBlock, static_cast<std::size_t>(block)};
 }
 
+// The instructions the filter is made of.
+enum class Op : std::uint16_t {
+  kLoad = BPF_LD | BPF_W | BPF_ABS,  // a word of the seccomp_data
+  kJumpIfEqual = BPF_JMP | BPF_JEQ | BPF_K,
+  kJumpIfAtLeast = BPF_JMP | BPF_JGE | BPF_K,
+  kReturn = BPF_RET | BPF_K,
+};
+
 struct Assembler {
   std::array<sock_filter, kMaxFilterLength>& program;
   std::size_t length = 0;
@@ -54,18 +63,18 @@ struct Assembler {
   std::array<Target, kMaxFilterLength> jumpFalse{};
   std::array<std::size_t, static_cast<std::size_t>(Block::kCount)> blockAt{};
 
-  std::size_t emit(std::uint16_t code, std::uint32_t k, Target onTrue = kNext,
+  std::size_t emit(Op op, std::uint32_t k, Target onTrue = kNext,
                    Target onFalse = kNext) {
     // Its jumps' offsets are set once every target is known (resolve).
-    program[length].code = code;
+    program[length].code = static_cast<std::uint16_t>(op);
     program[length].k = k;
     jumpTrue[length] = onTrue;
     jumpFalse[length] = onFalse;
     return length++;
   }
-  void load(std::uint32_t word) { emit(BPF_LD | BPF_W | BPF_ABS, word); }
+  void load(std::uint32_t word) { emit(Op::kLoad, word); }
   void jumpIfEqual(std::uint32_t k, Target onTrue, Target onFalse) {
-    emit(BPF_JMP | BPF_JEQ | BPF_K, k, onTrue, onFalse);
+    emit(Op::kJumpIfEqual, k, onTrue, onFalse);
   }
   void block(Block name) { blockAt[static_cast<std::size_t>(name)] = length; }
 
@@ -103,7 +112,7 @@ void search(Assembler& code, const Entry* first, const Entry* last) {
     return;
   }
   const Entry* middle = first + (last - first) / 2;
-  const std::size_t split = code.emit(BPF_JMP | BPF_JGE | BPF_K, middle->number);
+  const std::size_t split = code.emit(Op::kJumpIfAtLeast, middle->number);
   search(code, first, middle);
   code.jumpTrue[split] = Target{Target::kIndex, code.length};
   search(code, middle, last);
@@ -142,7 +151,7 @@ const std::array<CallTable, 6> kCallTables{{
 
 const CallTable* nativeCallTable() {
 #if defined(__x86_64__) && defined(__LP64__)
-  return &kCallTables[0];
+  return kCallTables.data();
 #elif defined(__i386__)
   return &kCallTables[1];
 #elif defined(__aarch64__)
@@ -167,7 +176,7 @@ std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject
   code.jumpIfEqual(table.audit, kNext, deny);
   code.load(kNumber);
   if (table.foreignCalls != 0) {
-    code.emit(BPF_JMP | BPF_JGE | BPF_K, table.foreignCalls, deny, kNext);
+    code.emit(Op::kJumpIfAtLeast, table.foreignCalls, deny, kNext);
   }
 
   std::array<Entry, 32> entries{};
@@ -207,9 +216,9 @@ std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject
     code.jumpIfEqual(request, allow, kNext);
   }
   code.block(Block::kDeny);
-  code.emit(BPF_RET | BPF_K, subject.refusal);
+  code.emit(Op::kReturn, subject.refusal);
   code.block(Block::kAllow);
-  code.emit(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  code.emit(Op::kReturn, SECCOMP_RET_ALLOW);
   code.resolve();
   return code.length;
 }

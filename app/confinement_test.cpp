@@ -128,10 +128,11 @@ void confinedWhole(Report& report) {
   report.tried("signal the parent", kill(getppid(), 0));
   report.tried("signal itself", kill(getpid(), 0));
   const long page = sysconf(_SC_PAGESIZE);
-  void* rodata = reinterpret_cast<void*>(
-      reinterpret_cast<std::uintptr_t>(kTerminalPath) & ~static_cast<std::uintptr_t>(page - 1));
+  const char* rodata = kTerminalPath - reinterpret_cast<std::uintptr_t>(kTerminalPath) %
+                                          static_cast<std::uintptr_t>(page);
   report.tried("make the terminal's path writable",
-               mprotect(rodata, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE));
+               mprotect(const_cast<char*>(rodata), static_cast<std::size_t>(page),
+                        PROT_READ | PROT_WRITE));
   openTheTerminal(report);
 }
 
@@ -324,7 +325,8 @@ TEST(Confinement, GoesOnWithoutWhatTheKernelRefuses) {
 // which takes the older versions' rulesets as they are.
 int answeredVersion = 0;
 
-void answerVersion(int, siginfo_t*, void* context) {
+void answerVersion([[maybe_unused]] int signal, [[maybe_unused]] siginfo_t* info,
+                   void* context) {
   auto* machine = static_cast<ucontext_t*>(context);
 #if defined(__x86_64__)
   machine->uc_mcontext.gregs[REG_RAX] = answeredVersion;
