@@ -121,29 +121,29 @@ void search(Assembler& code, const Entry* first, const Entry* last) {
 }  // namespace
 
 const std::array<CallTable, 6> kCallTables{{
-    {"amd64", AUDIT_ARCH_X86_64, false, true, 0x40000000, 257, 16, 62, 234,
+    {"amd64", AUDIT_ARCH_X86_64, false, true, 257, 16, 62, 234,
      kTerminalRequests,
      {0, 1, 3, 7, 13, 14, 15, 39, 60, 111, 121, 186, 219, 228, 231, 271},
      16},
-    {"i386", AUDIT_ARCH_I386, false, false, 0, 295, 54, 37, 270,
+    {"i386", AUDIT_ARCH_I386, false, false, 295, 54, 37, 270,
      kTerminalRequests,
      {0, 1, 3, 4, 6, 20, 65, 119, 132, 168, 173, 174, 175, 224, 252, 265, 309,
       403, 414},
      19},
-    {"arm64", AUDIT_ARCH_AARCH64, false, true, 0, 56, 29, 129, 131,
+    {"arm64", AUDIT_ARCH_AARCH64, false, true, 56, 29, 129, 131,
      kTerminalRequests,
      {57, 63, 64, 73, 93, 94, 113, 128, 134, 135, 139, 155, 172, 178},
      14},
-    {"armhf", AUDIT_ARCH_ARM, false, false, 0, 322, 54, 37, 268,
+    {"armhf", AUDIT_ARCH_ARM, false, false, 322, 54, 37, 268,
      kTerminalRequests,
      {0, 1, 3, 4, 6, 20, 65, 119, 132, 168, 173, 174, 175, 224, 248, 263, 336,
       403, 414},
      19},
-    {"ppc64el", AUDIT_ARCH_PPC64LE, false, true, 0, 286, 54, 37, 250,
+    {"ppc64el", AUDIT_ARCH_PPC64LE, false, true, 286, 54, 37, 250,
      kPowerTerminalRequests,
      {0, 1, 3, 4, 6, 20, 65, 119, 132, 167, 172, 173, 174, 207, 234, 246, 281},
      17},
-    {"s390x", AUDIT_ARCH_S390X, true, true, 0, 288, 54, 37, 241,
+    {"s390x", AUDIT_ARCH_S390X, true, true, 288, 54, 37, 241,
      kTerminalRequests,
      {1, 3, 4, 6, 7, 20, 65, 119, 132, 168, 173, 174, 175, 236, 248, 260, 302},
      17},
@@ -174,11 +174,6 @@ std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject
   const Target deny = to(Block::kDeny);
   const Target allow = to(Block::kAllow);
   code.jumpIfEqual(table.audit, kNext, deny);
-  code.load(kNumber);
-  if (table.foreignCalls != 0) {
-    code.emit(Op::kJumpIfAtLeast, table.foreignCalls, deny, kNext);
-  }
-
   std::array<Entry, 32> entries{};
   std::size_t count = 0;
   for (std::size_t i = 0; i < table.plainCount; ++i) {
@@ -190,6 +185,10 @@ std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject
   entries[count++] = {table.tgkill, Block::kSelfSignal};
   std::sort(entries.begin(), entries.begin() + count,
             [](const Entry& a, const Entry& b) { return a.number < b.number; });
+  // A number past the last call let through is refused at once: most of
+  // them are, and so is every x32 call (from 0x40000000 on amd64).
+  code.load(kNumber);
+  code.emit(Op::kJumpIfAtLeast, entries[count - 1].number + 1U, deny, kNext);
   search(code, entries.data(), entries.data() + count);
 
   // openat(dirfd, path, ...): the terminal's path, by its address.

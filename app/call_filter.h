@@ -3,7 +3,8 @@
 //
 // What the filter guarantees, on every architecture it has a table for:
 // - a call from another architecture's interface (an i386 call from an
-//   amd64 program, or any x32 call) is refused;
+//   amd64 program, or any x32 call) is refused, the x32 ones as numbers
+//   past the last the table lets through;
 // - of the rest, only the calls of the table are let through: reading and
 //   writing descriptors already open, closing them, waiting on them,
 //   signals and their handlers, asking the process's own ids, reading the
@@ -32,7 +33,6 @@ struct CallTable {
   std::uint32_t audit;         // its AUDIT_ARCH_ value
   bool bigEndian;              // how a 64-bit argument lies in memory
   bool wideArguments;          // pointers fill all 64 bits of an argument
-  std::uint32_t foreignCalls;  // numbers from here on are another ABI's; 0: none
   std::uint16_t openat;
   std::uint16_t ioctl;
   std::uint16_t kill;

@@ -405,11 +405,14 @@ TEST(CallFilter, DecidesEveryCallInAFewSteps) {
       filter.decideAs(filter.table.audit, number, 0, 0, &steps);
       longest = std::max(longest, steps);
     }
-    // The architecture (load, compare), the number (load, and on amd64 the
-    // x32 check), three halvings of up to 24 numbers, at most three
-    // comparisons at the end, the return.
-    const int header = filter.table.foreignCalls != 0 ? 4 : 3;
-    EXPECT_LE(longest, header + 3 + 3 + 1) << arch.name;
+    // The architecture (load, compare), the number (load, and a look past
+    // the last call let through), three halvings of up to 24 numbers, at
+    // most three comparisons at the end, the return.
+    EXPECT_LE(longest, 4 + 3 + 3 + 1) << arch.name;
+    // Past the last call let through, at once.
+    int past = 0;
+    filter.decideAs(filter.table.audit, 1023, 0, 0, &past);
+    EXPECT_EQ(5, past) << arch.name;
     int otherArch = 0;
     filter.decideAs(filter.table.audit ^ 1, 0, 0, 0, &otherArch);
     EXPECT_EQ(3, otherArch) << arch.name;
