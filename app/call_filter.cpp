@@ -120,29 +120,46 @@ void search(Assembler& code, const Entry* first, const Entry* last) {
 
 }  // namespace
 
+// Each architecture's numbers for openat, ioctl, kill and tgkill, then its
+// plain calls, named above each table in the order of their numbers; the
+// tests check every number against libseccomp's.
 const std::array<CallTable, 6> kCallTables{{
+    // read write close poll rt_sigaction rt_sigprocmask rt_sigreturn getpid
+    // exit getpgrp getpgid gettid restart_syscall clock_gettime exit_group ppoll
     {"amd64", AUDIT_ARCH_X86_64, false, true, 257, 16, 62, 234,
      kTerminalRequests,
      {0, 1, 3, 7, 13, 14, 15, 39, 60, 111, 121, 186, 219, 228, 231, 271},
      16},
+    // restart_syscall exit read write close getpid getpgrp sigreturn getpgid
+    // poll rt_sigreturn rt_sigaction rt_sigprocmask gettid exit_group
+    // clock_gettime ppoll clock_gettime64 ppoll_time64
     {"i386", AUDIT_ARCH_I386, false, false, 295, 54, 37, 270,
      kTerminalRequests,
      {0, 1, 3, 4, 6, 20, 65, 119, 132, 168, 173, 174, 175, 224, 252, 265, 309,
       403, 414},
      19},
+    // close read write ppoll exit exit_group clock_gettime restart_syscall
+    // rt_sigaction rt_sigprocmask rt_sigreturn getpgid getpid gettid
     {"arm64", AUDIT_ARCH_AARCH64, false, true, 56, 29, 129, 131,
      kTerminalRequests,
      {57, 63, 64, 73, 93, 94, 113, 128, 134, 135, 139, 155, 172, 178},
      14},
+    // as i386's, in the same order
     {"armhf", AUDIT_ARCH_ARM, false, false, 322, 54, 37, 268,
      kTerminalRequests,
      {0, 1, 3, 4, 6, 20, 65, 119, 132, 168, 173, 174, 175, 224, 248, 263, 336,
       403, 414},
      19},
+    // restart_syscall exit read write close getpid getpgrp sigreturn getpgid
+    // poll rt_sigreturn rt_sigaction rt_sigprocmask gettid exit_group
+    // clock_gettime ppoll
     {"ppc64el", AUDIT_ARCH_PPC64LE, false, true, 286, 54, 37, 250,
      kPowerTerminalRequests,
      {0, 1, 3, 4, 6, 20, 65, 119, 132, 167, 172, 173, 174, 207, 234, 246, 281},
      17},
+    // exit read write close restart_syscall getpid getpgrp sigreturn getpgid
+    // poll rt_sigreturn rt_sigaction rt_sigprocmask gettid exit_group
+    // clock_gettime ppoll
     {"s390x", AUDIT_ARCH_S390X, true, true, 288, 54, 37, 241,
      kTerminalRequests,
      {1, 3, 4, 6, 7, 20, 65, 119, 132, 168, 173, 174, 175, 236, 248, 260, 302},
