@@ -684,4 +684,20 @@ TEST(KeyWaitRaces, ABackgroundWaitStopsThoughItsCallerBlockedSigttou) {
   EXPECT_EQ(kStopped, endOf(child)) << "it waited behind the shell's back";
 }
 
+// The wait's half second and its gaps between a key's bytes are measured
+// on the monotonic clock, in milliseconds.
+TEST(MonotonicMs, CountsTheMonotonicClocksMilliseconds) {
+  const auto milliseconds = [](const timespec& at) {
+    return static_cast<long long>(at.tv_sec) * 1000 + at.tv_nsec / 1000000;
+  };
+  timespec before{};
+  timespec after{};
+  clock_gettime(CLOCK_MONOTONIC, &before);
+  const long long now = monotonicMs();
+  clock_gettime(CLOCK_MONOTONIC, &after);
+  EXPECT_LE(milliseconds(before), now);
+  EXPECT_LE(now, milliseconds(after));
+}
+
 }  // namespace
+
