@@ -80,7 +80,7 @@ bool waitedUntilReady(int descriptor, Transfer transfer) {
 // something is typed and returns true; false for any other descriptor, or
 // when the terminal has hung up.
 bool waitedForTyping(int descriptor) {
-  termios modes;
+  termios modes{};
   // A terminal with MIN above 0 returns nothing only once it has hung up,
   // and then tcgetattr fails first.
   if (tcgetattr(descriptor, &modes) != 0 || (modes.c_lflag & ICANON) != 0 ||

@@ -177,6 +177,22 @@ TEST(Transcript, FailsWithAMessageAndNoBill) {
   }
 }
 
+// An answer file one answer short, as a script most often gives it: a
+// regular file at its end is always ready to read nothing, and that is
+// its end, not a terminal waiting to be typed on.
+TEST(Transcript, AnAnswerFileThatEndsEarlyFailsAtItsEnd) {
+  RunStart start;
+  start.inputFile = std::string(FIXTURES_DIR) + "/early_end.answers";
+  start.limit = kAtOnce;
+  const Finished end = runDetached(start);
+  EXPECT_FALSE(end.timedOut) << "it waited at the file's end";
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(1, end.exitStatus);
+  EXPECT_EQ("hotelbill: Anzahl Tage Sonnenschirm: Eingabe vorzeitig beendet "
+            "(24 von 25 Antworten gelesen)\n",
+            end.err);
+}
+
 // Output that can take only so many bytes, as a file under `ulimit -f`:
 // the write that reaches the limit is cut short, the next one fails, and
 // the run says so and fails, wherever in the bill that is.
