@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "e2e/process_table.h"
 #include "e2e/pseudo_terminal.h"
 #include "e2e/worked_bill.h"
 
@@ -27,27 +27,14 @@ namespace {
 
 bool runsNatively() { return !windowsBuild() && !emulatedBuild(); }
 
-PtyRun startWaitingForKey() {
-  PtyRun run = startOnPty({kWorkedAnswersFile});
-  EXPECT_TRUE(waitForKeyMode(run));
-  EXPECT_TRUE(stillWaiting(run));
-  return run;
-}
-
-std::string statusOf(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 TEST(Confinement, TheKernelShowsTheWaitingProgramConfined) {
   if (!runsNatively()) GTEST_SKIP() << "qemu-user and wine confine nothing";
   PtyRun run = startWaitingForKey();
-  const std::string status = statusOf(run.pid.get());
-  EXPECT_NE(std::string::npos, status.find("\nNoNewPrivs:\t1\n")) << status;
-  EXPECT_NE(std::string::npos, status.find("\nSeccomp:\t2\n")) << status;
-  EXPECT_NE(std::string::npos, status.find("\nSeccomp_filters:\t1\n")) << status;
+  ASSERT_TRUE(stillWaiting(run));
+  const pid_t pid = run.pid.get();
+  EXPECT_EQ("1", statusField(pid, "NoNewPrivs"));
+  EXPECT_EQ("2", statusField(pid, "Seccomp"));  // a filter
+  EXPECT_EQ("1", statusField(pid, "Seccomp_filters"));
   expectAKeyEndsTheWait(run);
 }
 
@@ -159,6 +146,7 @@ TEST(Confinement, CallsPutIntoTheWaitingProgramFail) {
   const long long refused = -EPERM;
 
   PtyRun run = startWaitingForKey();
+  ASSERT_TRUE(stillWaiting(run));
   if (!runsAmd64Program(run.pid.get())) {
     endRun(run);
     rmdir(folder);

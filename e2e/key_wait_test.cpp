@@ -24,15 +24,6 @@
 namespace {
 
 
-// Starts the program with the worked answers redirected from a file, so the
-// only thing read from the terminal is the closing key.
-PtyRun startWaitingForKey() {
-  PtyRun run = startOnPty({kWorkedAnswersFile});
-  EXPECT_GE(run.pid.get(), 0);
-  EXPECT_TRUE(waitForKeyMode(run));
-  return run;
-}
-
 // Waits for the run to end and checks that the key ended the wait whole:
 // status 0, nothing of it echoed since the screen was `before` (what, is
 // `what`), nothing left for the next reader, the modes as they were.

@@ -102,15 +102,20 @@ bool processExists(pid_t pid) {
   return statOf(std::to_string(pid), stat) && stat.state != 'Z';
 }
 
-long peakResidentKiB(pid_t pid) {
+std::string statusField(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
+  const std::string key = field + ":";
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    const std::size_t value = line.find_first_not_of(" \t", key.size());
+    return value == std::string::npos ? "" : line.substr(value);
   }
-  return -1;
+  return "";
+}
+
+long peakResidentKiB(pid_t pid) {
+  // As "1404 kB".
+  const std::string peak = statusField(pid, "VmHWM");
+  return peak.empty() ? -1 : std::stol(peak);
 }

@@ -41,5 +41,9 @@ bool waitUntilAsleep(pid_t pid, std::chrono::milliseconds timeout =
 // True while process pid has not ended (a zombie has).
 bool processExists(pid_t pid);
 
+// What /proc/PID/status shows for field (say "NoNewPrivs"), or "" where it
+// shows no such field.
+std::string statusField(pid_t pid, const std::string& field);
+
 // The largest resident size process pid has reached so far, or -1.
 long peakResidentKiB(pid_t pid);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "e2e/terminal_modes.h"
+#include "e2e/worked_bill.h"
 
 namespace {
 
@@ -124,6 +125,13 @@ PtyRun startOnPty(const PtyStart& start) {
       modes.c_cc[VTIME] = 0;
     }
   });
+}
+
+PtyRun startWaitingForKey() {
+  PtyRun run = startOnPty({kWorkedAnswersFile});
+  EXPECT_GE(run.pid.get(), 0);
+  EXPECT_TRUE(waitForKeyMode(run));
+  return run;
 }
 
 PtyRun startCommandOnPty(const std::vector<std::string>& command) {

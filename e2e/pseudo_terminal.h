@@ -52,6 +52,11 @@ struct PtyStart {
 // Starts the program on a new pseudo-terminal.
 PtyRun startOnPty(const PtyStart& start = {});
 
+// Starts the program with the worked answers redirected from a file, so the
+// only thing read from the terminal is the closing key, and waits until it
+// waits for that key.
+PtyRun startWaitingForKey();
+
 // Starts command (its first word a path) on a new pseudo-terminal.
 PtyRun startCommandOnPty(const std::vector<std::string>& command);
 
