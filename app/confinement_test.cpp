@@ -101,6 +101,18 @@ std::string reportOf(void (*inChild)(Report&)) {
   return got;
 }
 
+// Tries to connect or bind a new TCP socket (call) to port on the loopback
+// address.
+void triedTcp(Report& report, const char* name,
+              int (*call)(int, const sockaddr*, socklen_t), std::uint16_t port) {
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  local.sin_port = htons(port);
+  const int tcp = socket(AF_INET, SOCK_STREAM, 0);
+  report.tried(name, call(tcp, reinterpret_cast<const sockaddr*>(&local), sizeof local));
+}
+
 // The terminal itself opens, or fails as it would unconfined: the test
 // may run without one.
 void openTheTerminal(Report& report) {
@@ -164,17 +176,8 @@ void confinedByLandlock(Report& report) {
   report.tried("open a file", open("/proc/self/status", O_RDONLY));
   report.tried("create a file", open("confined-made", O_WRONLY | O_CREAT | O_EXCL, 0600));
   report.tried("run a program", execl("/bin/true", "true", static_cast<char*>(nullptr)));
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  local.sin_port = htons(1);
-  const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-  report.tried("connect to a TCP port",
-               connect(tcp, reinterpret_cast<const sockaddr*>(&local), sizeof local));
-  const int other = socket(AF_INET, SOCK_STREAM, 0);
-  local.sin_port = 0;
-  report.tried("bind a TCP port",
-               bind(other, reinterpret_cast<const sockaddr*>(&local), sizeof local));
+  triedTcp(report, "connect to a TCP port", connect, 1);
+  triedTcp(report, "bind a TCP port", bind, 0);
   report.tried("signal the parent", kill(getppid(), 0));
   report.tried("signal itself", kill(getpid(), 0));
   openTheTerminal(report);
@@ -376,13 +379,7 @@ void confinedAtAnsweredVersion(Report& report) {
   report.put(restrictFilesAndNetwork());
   report.put("\n");
   report.tried("open a file", open("/proc/self/status", O_RDONLY));
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  local.sin_port = htons(1);
-  const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-  report.tried("connect to a TCP port",
-               connect(tcp, reinterpret_cast<const sockaddr*>(&local), sizeof local));
+  triedTcp(report, "connect to a TCP port", connect, 1);
   report.tried("signal the parent", kill(getppid(), 0));
   openTheTerminal(report);
 }

@@ -377,15 +377,16 @@ void readNoB(Plan& p) { p.triggerByte = 'B'; }
 const std::string longestSequence = "\x1b" + std::string(64, 'A') + "B";
 const std::string shorterSequence = "\x1b" + std::string(63, 'A') + "B";
 
+// Why the races step aside under qemu-user (a cross build's tests).
+constexpr const char* kRacesUnderQemu =
+    "qemu-user does not stop or continue its guest as the kernel does a "
+    "process, and its children spin on the signals these races force";
+
 // Every way out of the wait that a race decides, forced: each ends as the
 // same event would end it when it came by chance, with the terminal as it
 // was before the wait.
 TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
-  if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
-    GTEST_SKIP() << "qemu-user does not stop or continue its guest as the "
-                    "kernel does a process, and its children spin on the "
-                    "signals these races force";
-  }
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) GTEST_SKIP() << kRacesUnderQemu;
   const struct {
     const char* name;
     Plan plan;
@@ -633,11 +634,7 @@ Child startUnderLeader(bool foreground, void (*prepare)(),
 }
 
 TEST(KeyWaitRaces, AStopCancelledBeforeItIsActedOnDoesNotStop) {
-  if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
-    GTEST_SKIP() << "qemu-user does not stop or continue its guest as the "
-                    "kernel does a process, and its children spin on the "
-                    "signals these races force";
-  }
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) GTEST_SKIP() << kRacesUnderQemu;
   for (const bool cancelled : {true, false}) {
     SCOPED_TRACE(cancelled ? "cancelled" : "not cancelled");
     plan = {};
@@ -666,11 +663,7 @@ TEST(KeyWaitRaces, AStopCancelledBeforeItIsActedOnDoesNotStop) {
 // foreground, as any job that asks for its terminal does, even when its
 // caller blocked SIGTTOU, which would let a change of modes through.
 TEST(KeyWaitRaces, ABackgroundWaitStopsThoughItsCallerBlockedSigttou) {
-  if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
-    GTEST_SKIP() << "qemu-user does not stop or continue its guest as the "
-                    "kernel does a process, and its children spin on the "
-                    "signals these races force";
-  }
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) GTEST_SKIP() << kRacesUnderQemu;
   Child child = startUnderLeader(
       false,
       [] {
