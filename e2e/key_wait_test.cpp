@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -205,32 +208,30 @@ TEST(KeyWait, TakesAKeySequenceThatArrivesInPieces) {
       {"U+10000", {"\xf0", "\x90", "\x80", "\x80"}},
       {"U+10FFFF", {"\xf4", "\x8f", "\xbf", "\xbf"}},
   };
-  for (const Key& key : edges) {
-    SCOPED_TRACE(key.name);
+  // Each piece comes only once the program has read the one before, and
+  // gapMs after that: however busy the machine, the program has seen the
+  // key begin. (How long a gap may be, to the millisecond, the key wait's
+  // own tests show on a clock of theirs.)
+  const auto pressInPieces = [](const Key& key, int gapMs) {
     PtyRun run = startWaitingForKey();
     const std::string before = run.seen;
     for (const std::string& piece : key.pieces) {
       if (&piece != &key.pieces.front()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
       }
-      type(run, piece);
+      ASSERT_TRUE(typeAndWaitTaken(run, piece));
     }
     expectTakenWhole(run, before);
+  };
+  for (const Key& key : edges) {
+    SCOPED_TRACE(key.name);
+    pressInPieces(key, 10);
   }
   for (const auto& key : keys) {
-    for (const int gapMs : {2, 10, 30, 50}) {
+    for (const int gapMs : {2, 10, 30}) {
       SCOPED_TRACE(std::string(key.name) + ", " + std::to_string(gapMs) +
                    " ms apart");
-      PtyRun run = startWaitingForKey();
-      // On a busy machine the terminal may hand the screen on late.
-      ASSERT_TRUE(waitFor(
-          run, kWorkedLastLine + "\r\n"));
-      const std::string before = run.seen;
-      for (std::size_t i = 0; i < key.pieces.size(); ++i) {
-        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-        type(run, key.pieces[i]);
-      }
-      expectTakenWhole(run, before);
+      pressInPieces(key, gapMs);
     }
   }
 }
@@ -253,17 +254,16 @@ TEST(KeyWait, TakesAKeyWholeThroughASignalInsideIt) {
          {std::vector<std::string>{"\x1b", "[A"},
           std::vector<std::string>{"\xe2", "\x82\xac"}}) {
       SCOPED_TRACE(std::string(c.name) + " inside " + key[0] + key[1]);
+      // In this order, each step once the program has acted on the one
+      // before: the key begun, the signal taken, the key's rest.
       PtyRun run = startWaitingForKey();
       const std::string before = run.seen;
-      type(run, key[0]);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      c.signal(run);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      type(run, key[1]);
+      ASSERT_TRUE(typeAndWaitTaken(run, key[0]));
+      ASSERT_TRUE(actAndWaitActedOn(run, c.signal));
+      ASSERT_TRUE(typeAndWaitTaken(run, key[1]));
       if (!c.keyEnds) {
-        // Back in key mode: one more key ends the wait.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        ASSERT_TRUE(waitForKeyMode(run));
+        // Back in key mode, waiting: one more key ends the wait.
+        ASSERT_TRUE(waitForKeyWait(run));
         type(run, "x");
       }
       expectTakenWhole(run, before);
@@ -430,29 +430,49 @@ TEST(KeyWait, SaysSoWhenTheTerminalCannotBeOpened) {
   endRun(run);
 }
 
+// How a child that was to hide /dev ended when it could not.
+constexpr int kNoMountNamespace = 120;  // unshare() refused
+constexpr int kNoPrivateMount = 121;    // nothing to mount on privately
+
 // A system with no /dev/tty at all (a container's bare /dev): the program
 // has a controlling terminal but no way to open it, which is no console,
-// so it does not wait.
+// so it does not wait. /dev is hidden under an empty file system in a
+// mount namespace of the child's own, which needs no tool and no more than
+// CAP_SYS_ADMIN: that works as root in a plain chroot too, whose / is no
+// mount point. The mount that is to hold the new one is made private
+// first, so nothing reaches the caller's namespace; where neither /dev nor
+// / is a mount point, none can be made private, and the test steps aside.
 TEST(KeyWait, EndsAtOnceWithoutADevTty) {
-  if (geteuid() != 0 || windowsBuild() || emulatedBuild() ||
-      access("/usr/bin/unshare", X_OK) != 0 || access("/bin/mount", X_OK) != 0) {
-    GTEST_SKIP() << "hiding /dev needs unshare and mount, a mount namespace "
-                    "of root's, and a native program, which needs nothing of "
-                    "/dev to start";
+  if (windowsBuild() || emulatedBuild()) {
+    GTEST_SKIP() << "for a native program, which needs nothing of /dev to "
+                    "start";
   }
-  std::vector<std::string> command = {
-      "/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh",
-      // A preloaded library that keeps its state in /dev/shm (libfaketime,
-      // under reprotest) would fail once /dev is hidden: none is preloaded
-      // into the program.
-      "-c",
-      "mount -t tmpfs none /dev && unset LD_PRELOAD && exec \"$@\" < " +
-          kWorkedAnswersFile,
-      "sh"};
   const std::vector<std::string> program = programCommand();
-  command.insert(command.end(), program.begin(), program.end());
-  PtyRun run = startCommandOnPty(command);
+  PtyRun run = forkOnPty([&program] {
+    if (unshare(CLONE_NEWNS) != 0) _exit(kNoMountNamespace);
+    if (mount(nullptr, "/dev", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 &&
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      _exit(kNoPrivateMount);
+    }
+    if (mount("none", "/dev", "tmpfs", 0, nullptr) != 0) _exit(kNoPrivateMount);
+    // A preloaded library that keeps its state in /dev/shm (libfaketime,
+    // under reprotest) would fail once /dev is hidden: none is preloaded
+    // into the program.
+    unsetenv("LD_PRELOAD");
+    const int answers = open(kWorkedAnswersFile.c_str(), O_RDONLY);
+    dup2(answers, STDIN_FILENO);
+    close(answers);
+    execCommand(program);
+  });
   const Finished end = waitForEnd(run, kAtOnce);
+  if (end.exited && end.exitStatus == kNoMountNamespace) {
+    GTEST_SKIP() << "no mount namespace of its own here: that needs "
+                    "CAP_SYS_ADMIN";
+  }
+  if (end.exited && end.exitStatus == kNoPrivateMount) {
+    GTEST_SKIP() << "neither /dev nor / is a mount point here, so a mount "
+                    "on /dev could reach the caller's namespace";
+  }
   EXPECT_FALSE(end.timedOut) << "it waited for a key it cannot read";
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(0, end.exitStatus) << end.out;

@@ -198,8 +198,13 @@ pid_t spawnDetached(const std::vector<std::string>& command,
       break;
     case Output::kLimitedFile: {
       dup2(given.out, STDOUT_FILENO);
-      const auto limit = static_cast<rlim_t>(start.outputLimit);
-      const rlimit fileSize{limit, limit};
+      // The soft limit alone, as `ulimit -S -f` sets it: a hard one could
+      // not be lifted again without CAP_SYS_RESOURCE, and the coverage
+      // build lifts it to write its counts.
+      rlimit fileSize{};
+      getrlimit(RLIMIT_FSIZE, &fileSize);
+      fileSize.rlim_cur =
+          std::min(static_cast<rlim_t>(start.outputLimit), fileSize.rlim_max);
       setrlimit(RLIMIT_FSIZE, &fileSize);
       signal(SIGXFSZ, SIG_IGN);
       break;

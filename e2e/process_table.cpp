@@ -97,6 +97,32 @@ bool waitUntilAsleep(pid_t pid, std::chrono::milliseconds timeout,
   }
 }
 
+bool inCallWithoutTimeout(pid_t pid) {
+  // "number first second third ...", or "running" while it runs.
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  std::string first;
+  std::string second;
+  std::string third;
+  return static_cast<bool>(file >> number >> first >> second >> third) &&
+         number != "running" && third == "0x0";
+}
+
+long long bytesReadBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+long long sleepsOf(pid_t pid) {
+  const std::string sleeps = statusField(pid, "voluntary_ctxt_switches");
+  return sleeps.empty() ? -1 : std::stoll(sleeps);
+}
+
 bool processExists(pid_t pid) {
   ProcessStat stat;
   return statOf(std::to_string(pid), stat) && stat.state != 'Z';

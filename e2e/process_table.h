@@ -38,6 +38,19 @@ bool waitUntilAsleep(pid_t pid, std::chrono::milliseconds timeout =
                                     std::chrono::milliseconds(2000),
                      const char* in = nullptr);
 
+// True when process pid is blocked in a call whose third argument is 0, as
+// /proc/PID/syscall shows it: for a poll, one with no time-out (the key
+// wait's sleep for a key, not its wait for the rest of one).
+bool inCallWithoutTimeout(pid_t pid);
+
+// How many bytes process pid has read so far, from anything (rchar), or -1.
+long long bytesReadBy(pid_t pid);
+
+// How often process pid has gone to sleep so far (its voluntary context
+// switches), or -1: it grows once the process has woken, for a signal or
+// for input, and slept again.
+long long sleepsOf(pid_t pid);
+
 // True while process pid has not ended (a zombie has).
 bool processExists(pid_t pid);
 

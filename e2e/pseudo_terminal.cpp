@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -157,16 +158,70 @@ void waitForStillScreen(PtyRun& run, std::chrono::milliseconds still) {
   }
 }
 
+bool catchUp(PtyRun& run, std::chrono::milliseconds timeout) {
+  // An operating-system command no program here writes, which a terminal
+  // would ignore; written through a descriptor of its own, so that the
+  // program's descriptors keep their flags.
+  static const std::string kMark = "\x1b]hotelbill-test: caught up\x07";
+  char name[128];
+  if (run.master.get() < 0 ||
+      ptsname_r(run.master.get(), name, sizeof name) != 0) {
+    return false;
+  }
+  const Owned out(open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  const std::size_t from = run.seen.size();
+  if (out.get() < 0 ||
+      write(out.get(), kMark.data(), kMark.size()) !=
+          static_cast<ssize_t>(kMark.size())) {
+    return false;
+  }
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    const std::size_t at = run.seen.find(kMark, from);
+    if (at != std::string::npos) {
+      run.seen.erase(at, kMark.size());
+      return true;
+    }
+    if (Clock::now() >= deadline || !readMore(run, millisLeft(deadline))) {
+      return false;
+    }
+  }
+}
+
+namespace {
+
+bool inKeyMode(const PtyRun& run) {
+  termios now;
+  return tcgetattr(run.slave.get(), &now) == 0 &&
+         (now.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+}  // namespace
+
 bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
-    termios now;
-    if (tcgetattr(run.slave.get(), &now) == 0 &&
-        (now.c_lflag & (ICANON | ECHO)) == 0) {
+    if (inKeyMode(run)) {
       // Everything before the wait has been written by now, but the
-      // terminal hands it on to master a little later.
-      waitForStillScreen(run);
+      // terminal hands it on to master later, the busier the machine the
+      // later.
+      if (!catchUp(run, std::chrono::milliseconds(millisLeft(deadline)))) {
+        waitForStillScreen(run);
+      }
       return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    readScreen(run, 2);
+  }
+}
+
+bool waitForKeyWait(PtyRun& run, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (inKeyMode(run) &&
+        waitUntilAsleep(run.pid.get(), std::chrono::milliseconds(0), "poll") &&
+        inCallWithoutTimeout(run.pid.get()) && inKeyMode(run)) {
+      return waitForKeyMode(run, std::chrono::milliseconds(millisLeft(deadline)));
     }
     if (Clock::now() >= deadline) return false;
     readScreen(run, 2);
@@ -178,13 +233,42 @@ void type(PtyRun& run, const std::string& keys) {
   (void)wrote;
 }
 
+bool typeAndWaitTaken(PtyRun& run, const std::string& keys,
+                      std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  const long long before = bytesReadBy(run.pid.get());
+  type(run, keys);
+  if (before < 0) return false;
+  const long long taken = before + static_cast<long long>(keys.size());
+  while (bytesReadBy(run.pid.get()) < taken) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool actAndWaitActedOn(PtyRun& run, const std::function<void(PtyRun&)>& act,
+                       std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  const long long before = sleepsOf(run.pid.get());
+  act(run);
+  if (before < 0) return false;
+  while (sleepsOf(run.pid.get()) <= before) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return waitUntilAsleep(run.pid.get(),
+                         std::chrono::milliseconds(millisLeft(deadline)));
+}
+
 Finished waitForEnd(PtyRun& run, std::chrono::milliseconds timeout) {
   Finished finished;
   reap(run.pid.get(), Clock::now() + timeout, finished,
        [&run] { readScreen(run, 2); });
   run.pid.reaped();
   // What the program wrote last may still be on its way through the
-  // terminal.
+  // terminal; whatever else runs there may write a little more.
+  catchUp(run);
   waitForStillScreen(run, std::chrono::milliseconds(20));
   finished.out = run.seen;
   return finished;

@@ -84,12 +84,38 @@ bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from = 0,
 void waitForStillScreen(PtyRun& run, std::chrono::milliseconds still =
                                          std::chrono::milliseconds(100));
 
-// Waits until the terminal is in key mode (no line editing, no echo); false
-// on timeout.
+// Reads the screen until it holds everything written to the terminal so
+// far, however late the terminal hands it on: a mark written behind it has
+// come through, and is taken out again. False where no mark can be written
+// (the terminal hung up, its output stopped) or none came in time.
+bool catchUp(PtyRun& run, std::chrono::milliseconds timeout =
+                              std::chrono::milliseconds(5000));
+
+// Waits until the terminal is in key mode (no line editing, no echo), and
+// the screen holds all that came before; false on timeout.
 bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout =
                                      std::chrono::milliseconds(5000));
 
+// Waits until the program waits for a key: in key mode, asleep in a poll
+// without a time-out, no signal pending. So it is not inside a key, nor
+// on its way back to key mode after a signal; false on timeout.
+bool waitForKeyWait(PtyRun& run, std::chrono::milliseconds timeout =
+                                     std::chrono::milliseconds(5000));
+
 void type(PtyRun& run, const std::string& keys);
+
+// Types keys and waits until the program has read them all, however busy
+// the machine; false on timeout.
+bool typeAndWaitTaken(PtyRun& run, const std::string& keys,
+                      std::chrono::milliseconds timeout =
+                          std::chrono::milliseconds(5000));
+
+// Does act (a signal sent, or a key that makes one), then waits until the
+// program has woken for it and sleeps again with no signal pending; false
+// on timeout.
+bool actAndWaitActedOn(PtyRun& run, const std::function<void(PtyRun&)>& act,
+                       std::chrono::milliseconds timeout =
+                           std::chrono::milliseconds(5000));
 
 // Waits for the program to end, killing it after the timeout.
 Finished waitForEnd(PtyRun& run, std::chrono::milliseconds timeout =
