@@ -250,8 +250,7 @@ TEST(DialogueAtTerminal, AtARawTerminalAnAnswerInPiecesIsOneAnswer) {
   start.raw = true;
   PtyRun run = startOnPty(start);
   ASSERT_TRUE(waitFor(run, kFirstPrompt));
-  type(run, "8");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(typeAndWaitTaken(run, "8"));
   type(run, "0\r");
   ASSERT_TRUE(waitFor(run, "Preis pro Fruehstueck ............: "));
   waitForStillScreen(run);

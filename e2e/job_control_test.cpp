@@ -189,12 +189,12 @@ TEST_P(JobControl, ACtrlZInsideAKeyStopsTheWaitAndLeavesTheShellNothing) {
   program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
   const std::size_t from = shell_.seen.size();
+  // Each step once the wait has acted on the one before.
   stopAndBringBack([this] {
-    type(shell_, "\x1b");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    type(shell_, "\x1a");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    type(shell_, "[A");
+    ASSERT_TRUE(typeAndWaitTaken(shell_, "\x1b", program_));
+    ASSERT_TRUE(actAndWaitActedOn(
+        shell_, [](PtyRun& shell) { type(shell, "\x1a"); }, program_));
+    ASSERT_TRUE(typeAndWaitTaken(shell_, "[A", program_));
   });
   EXPECT_EQ(std::string::npos, shell_.seen.find("[A", from))
       << shell_.seen.substr(from);

@@ -313,8 +313,7 @@ TEST(KeyWait, AHangUpEndsTheWait) {
     start.ignoredSignal = SIGHUP;
     PtyRun run = startOnPty(start);
     ASSERT_TRUE(waitForKeyMode(run));
-    type(run, typed);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(typeAndWaitTaken(run, typed));
     run.master.reset();
     const Finished end = waitForEnd(run);
     EXPECT_FALSE(end.timedOut);
@@ -329,8 +328,7 @@ TEST(KeyWait, AHangUpEndsTheWait) {
 TEST(KeyWait, AnEndingSignalInsideAKeyEndsTheProgramByIt) {
   PtyRun run = startWaitingForKey();
   const std::string before = run.seen;
-  type(run, "\x1b");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(typeAndWaitTaken(run, "\x1b"));
   kill(run.pid.get(), SIGTERM);
   const Finished end = waitForEnd(run);
   EXPECT_EQ(SIGTERM, end.signal);

@@ -233,14 +233,20 @@ void type(PtyRun& run, const std::string& keys) {
   (void)wrote;
 }
 
-bool typeAndWaitTaken(PtyRun& run, const std::string& keys,
-                      std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  const long long before = bytesReadBy(run.pid.get());
+namespace {
+
+constexpr std::chrono::milliseconds kActedOnWithin(5000);
+
+}  // namespace
+
+bool typeAndWaitTaken(PtyRun& run, const std::string& keys, pid_t reader) {
+  const pid_t pid = reader > 0 ? reader : run.pid.get();
+  const Clock::time_point deadline = Clock::now() + kActedOnWithin;
+  const long long before = bytesReadBy(pid);
   type(run, keys);
   if (before < 0) return false;
   const long long taken = before + static_cast<long long>(keys.size());
-  while (bytesReadBy(run.pid.get()) < taken) {
+  while (bytesReadBy(pid) < taken) {
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -248,17 +254,17 @@ bool typeAndWaitTaken(PtyRun& run, const std::string& keys,
 }
 
 bool actAndWaitActedOn(PtyRun& run, const std::function<void(PtyRun&)>& act,
-                       std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  const long long before = sleepsOf(run.pid.get());
+                       pid_t actor) {
+  const pid_t pid = actor > 0 ? actor : run.pid.get();
+  const Clock::time_point deadline = Clock::now() + kActedOnWithin;
+  const long long before = sleepsOf(pid);
   act(run);
   if (before < 0) return false;
-  while (sleepsOf(run.pid.get()) <= before) {
+  while (sleepsOf(pid) <= before) {
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return waitUntilAsleep(run.pid.get(),
-                         std::chrono::milliseconds(millisLeft(deadline)));
+  return waitUntilAsleep(pid, std::chrono::milliseconds(millisLeft(deadline)));
 }
 
 Finished waitForEnd(PtyRun& run, std::chrono::milliseconds timeout) {

@@ -104,18 +104,16 @@ bool waitForKeyWait(PtyRun& run, std::chrono::milliseconds timeout =
 
 void type(PtyRun& run, const std::string& keys);
 
-// Types keys and waits until the program has read them all, however busy
-// the machine; false on timeout.
-bool typeAndWaitTaken(PtyRun& run, const std::string& keys,
-                      std::chrono::milliseconds timeout =
-                          std::chrono::milliseconds(5000));
+// Types keys and waits until the program (or reader, a process of the
+// terminal's session: the program under a shell) has read them all,
+// however busy the machine; false after 5 s.
+bool typeAndWaitTaken(PtyRun& run, const std::string& keys, pid_t reader = 0);
 
 // Does act (a signal sent, or a key that makes one), then waits until the
-// program has woken for it and sleeps again with no signal pending; false
-// on timeout.
+// program (or actor) has woken for it and sleeps again with no signal
+// pending; false after 5 s.
 bool actAndWaitActedOn(PtyRun& run, const std::function<void(PtyRun&)>& act,
-                       std::chrono::milliseconds timeout =
-                           std::chrono::milliseconds(5000));
+                       pid_t actor = 0);
 
 // Waits for the program to end, killing it after the timeout.
 Finished waitForEnd(PtyRun& run, std::chrono::milliseconds timeout =
