@@ -43,6 +43,8 @@ struct Target {
   enum Kind { kNext, kBlock, kIndex } kind;
   std::size_t value;
 };
+// EQUIVALENT_MUTANT(0 -> 1): A target's index is read only when it is of the
+// kind kIndex.
 constexpr Target kNext{Target::kNext, 0};
 constexpr Target to(Block block) {
   return {Target::kBlock, static_cast<std::size_t>(block)};
@@ -80,6 +82,11 @@ struct Assembler {
 
   // Gives every jump its offset.
   void resolve() {
+    // EQUIVALENT_MUTANT(0 -> 1): The first instruction is always the load of
+    // the architecture, which has no jumps to resolve.
+    // EQUIVALENT_MUTANT('<' -> '<='): Resolves the slot just past the filter's
+    // end, which is never installed nor run: the longest filter is well below
+    // kMaxFilterLength.
     for (std::size_t at = 0; at < length; ++at) {
       const auto offset = [&](Target target) {
         const std::size_t index = target.kind == Target::kNext    ? at + 1
@@ -99,11 +106,18 @@ struct Entry {
 };
 
 // Up to this many numbers are compared one by one.
+// EQUIVALENT_MUTANT(3 -> 2): How many numbers the search compares one by one:
+// any size decides every call alike, and with 2 the longest search is as short.
+// EQUIVALENT_MUTANT(3 -> 4): How many numbers the search compares one by one:
+// any size decides every call alike, and with 4 the longest search stays within
+// its bound.
 constexpr std::ptrdiff_t kLeafSize = 3;
 
 // Jumps to the block of the number loaded, among the ascending entries
 // [first, last), or to kDeny.
 void search(Assembler& code, const Entry* first, const Entry* last) {
+  // EQUIVALENT_MUTANT('<=' -> '<'): A range of exactly three numbers is split
+  // once more: every call is decided alike, in as many steps.
   if (last - first <= kLeafSize) {
     for (const Entry* entry = first; entry != last; ++entry) {
       code.jumpIfEqual(entry->number, to(entry->block),
@@ -191,6 +205,8 @@ std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject
   const Target deny = to(Block::kDeny);
   const Target allow = to(Block::kAllow);
   code.jumpIfEqual(table.audit, kNext, deny);
+  // EQUIVALENT_MUTANT(32 -> 33, 32 -> 31): Room for the search's entries, of
+  // which at most 23 are used.
   std::array<Entry, 32> entries{};
   std::size_t count = 0;
   for (std::size_t i = 0; i < table.plainCount; ++i) {
@@ -201,10 +217,15 @@ std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject
   entries[count++] = {table.kill, Block::kSelfSignal};
   entries[count++] = {table.tgkill, Block::kSelfSignal};
   std::sort(entries.begin(), entries.begin() + count,
+            // EQUIVALENT_MUTANT('<' -> '<='): The numbers of a table are
+            // distinct (a test checks every table), so they sort to the same
+            // order.
             [](const Entry& a, const Entry& b) { return a.number < b.number; });
   // A number past the last call let through is refused at once: most of
   // them are, and so is every x32 call (from 0x40000000 on amd64).
   code.load(kNumber);
+  // EQUIVALENT_MUTANT(1U -> 2U): The one number just past the last call let
+  // through is then refused by the search instead, in a few steps more.
   code.emit(Op::kJumpIfAtLeast, entries[count - 1].number + 1U, deny, kNext);
   search(code, entries.data(), entries.data() + count);
 

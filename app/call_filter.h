@@ -40,6 +40,8 @@ struct CallTable {
   // TCGETS, TCSETS, TCSETSW, TCSETSF and TIOCGPGRP.
   std::array<std::uint32_t, 5> terminalRequests;
   // The calls let through without looking at their arguments, ascending.
+  // EQUIVALENT_MUTANT(24 -> 25, 24 -> 23): Room for a table's plain calls, of
+  // which at most 19 are used.
   std::array<std::uint16_t, 24> plainCalls;
   std::size_t plainCount;
 };
@@ -52,6 +54,8 @@ extern const std::array<CallTable, 6> kCallTables;
 const CallTable* nativeCallTable();
 
 // The longest filter buildCallFilter() writes.
+// EQUIVALENT_MUTANT(64 -> 65, 64 -> 63): Room for the filter, whose longest is
+// 45 instructions.
 constexpr std::size_t kMaxFilterLength = 64;
 
 // What a call outside the table gets: EPERM.

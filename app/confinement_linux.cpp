@@ -60,6 +60,8 @@ struct RulesetAttributes {
 int restrictFilesAndNetwork() {
   const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0,
                            LANDLOCK_CREATE_RULESET_VERSION);
+  // EQUIVALENT_MUTANT(1 -> 0): Landlock's version is -1 where the kernel has
+  // none, and 1 or more where it has: never 0.
   if (abi < 1) return 0;
   LandlockRules rules = landlockRulesFor(static_cast<int>(abi));
   // Unhandled, the terminal's rights are refused with the rule: files stay
@@ -72,6 +74,9 @@ int restrictFilesAndNetwork() {
   if (ruleset < 0) return 0;
   // The key wait opens the terminal later, when the bill is out: a rule
   // for its path, if it has one.
+  // EQUIVALENT_MUTANT('>=' -> '>', 0 -> 1): The ruleset, made just before and
+  // still open, holds the lowest free descriptor: the terminal's path is never
+  // given 0.
   if (const int terminal = open(kTerminalPath, O_PATH | O_CLOEXEC); terminal >= 0) {
     landlock_path_beneath_attr beneath{rules.terminalRights, terminal};
     syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH,

@@ -50,7 +50,9 @@ constexpr int kLongestSequence = 64;
 int restOfKey(unsigned char first) {
   if (first == kEscape) return kLongestSequence;
   if (first >= 0xc2 && first <= 0xdf) return 1;
+  // EQUIVALENT_MUTANT(0xe0 -> 0xdf): The line before takes that byte already.
   if (first >= 0xe0 && first <= 0xef) return 2;
+  // EQUIVALENT_MUTANT(0xf0 -> 0xef): The line before takes that byte already.
   if (first >= 0xf0 && first <= 0xf4) return 3;
   return 0;
 }
@@ -67,11 +69,19 @@ void takeRestOfKey(int tty, unsigned char first, const SignalWatch& w,
   for (int taken = 0; taken < most && w.ending == 0;) {
     const long long left = kSequenceGapMs - (system.now() - last);
     if (left <= 0) return;
+    // EQUIVALENT_MUTANT(0 -> 1): revents is what poll writes; what it holds
+    // before is never read.
     pollfd more{tty, POLLIN, 0};
     const int ready = poll(&more, 1, static_cast<int>(left));
     // poll fails otherwise only for a bad argument, which this is not.
+    // EQUIVALENT_MUTANT(0 -> 1, '<' -> '<='): poll gives 0 only once the gap is
+    // over; should errno still say EINTR, the loop looks at the clock again,
+    // finds the gap over and ends as it would have.
     if (ready < 0 && errno == EINTR) continue;  // GCOVR_EXCL_BR_LINE
     if (ready <= 0) return;
+    // EQUIVALENT_MUTANT(16 -> 15, 16 -> 17): Only how many bytes one read may
+    // take; the count of what a key may still have bounds what is read,
+    // whatever the buffer.
     unsigned char bytes[16];
     const int room = std::min(most - taken, static_cast<int>(sizeof bytes));
     const ssize_t got =
@@ -94,15 +104,20 @@ WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom,
     // in again, so none can arrive unnoticed in between.
     sigset_t unblocked;
     sigprocmask(SIG_BLOCK, &w.recorded, &unblocked);
+    // EQUIVALENT_MUTANT(1 -> 2): Read only as less than 0.
     int ready = -1;
     int error = EINTR;
     if (!signalled(w)) {
+      // EQUIVALENT_MUTANT(0 -> 1): revents is what poll writes; what it holds
+      // before is never read.
       pollfd key{tty, POLLIN, 0};
       ready = system.waitForInput(&key, 1, nullptr, &unblocked);
       error = errno;
     }
     sigprocmask(SIG_SETMASK, &unblocked, nullptr);
     // Otherwise the sleep fails only for a bad argument or want of memory.
+    // EQUIVALENT_MUTANT(0 -> 1, '<' -> '<='): ppoll with no time limit never
+    // returns 0.
     if (ready < 0) {
       return error == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys;
     }
@@ -144,7 +159,13 @@ KeyModeEnd waitInKeyMode(int tty, const termios& saved, SignalWatch& w,
   // can leave the terminal's output stopped. Turning IXON off also lets
   // output go on that a Ctrl-S had stopped before.
   keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  // EQUIVALENT_MUTANT(statement removed): The wait sleeps in ppoll until a byte
+  // has come, so a read in key mode always finds one: MIN and TIME never come
+  // into it.
   keyMode.c_cc[VMIN] = 1;
+  // EQUIVALENT_MUTANT(statement removed, 0 -> 1): The wait sleeps in ppoll
+  // until a byte has come, so a read in key mode always finds one: MIN and TIME
+  // never come into it.
   keyMode.c_cc[VTIME] = 0;
   enterKeyMode(w, tty, saved);
   // The group had the terminal a moment ago (waitUntilForeground). Should
@@ -174,6 +195,8 @@ bool waitUntilForeground(int tty, const SignalWatch& w,
                          const KeyWaitSystem& system) {
   for (;;) {
     const pid_t foreground = system.foreground(tty);
+    // EQUIVALENT_MUTANT('<' -> '<=', 0 -> 1): tcgetpgrp never gives 0: no
+    // process group has the number 0.
     if (foreground < 0) return false;
     if (foreground == getpgrp()) return true;
     if (signalled(w)) return true;
@@ -185,6 +208,8 @@ bool waitUntilForeground(int tty, const SignalWatch& w,
     termios now;
     const int done = system.getModes(tty, &now) == 0
                          ? system.setModes(tty, TCSANOW, &now)
+                         // EQUIVALENT_MUTANT(1 -> 2): done is only ever
+                         // compared with 0.
                          : -1;
     const int error = errno;
     sigprocmask(SIG_SETMASK, &mask, nullptr);
@@ -219,6 +244,9 @@ Restore restoreModes(SignalWatch& watch, int tty, const termios& saved,
 long long monotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
+  // EQUIVALENT_MUTANT(1000000 -> 1000001, 1000000 -> 999999): A clock a
+  // thousandth fast or slow, or stalling a millisecond each second: no interval
+  // the wait measures (100 and 500 ms) moves by a whole millisecond.
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 

@@ -21,6 +21,8 @@ enum class Request { kBill, kHelp, kVersion };
 // What the arguments ask for: --help or --version, whichever comes first,
 // or else the bill. Every other argument is ignored.
 Request requestOf(int argc, char** argv) {
+  // EQUIVALENT_MUTANT(1 -> 0): argv[0] is the program's own name, which is
+  // never --help or --version.
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help") return Request::kHelp;
@@ -92,5 +94,7 @@ int main(int argc, char** argv) {
   if (const int error = waitForKey(); error != 0) {
     return failed(err, Failure::kOpenTerminal, error);
   }
+  // EQUIVALENT_MUTANT(statement removed): The last statement of main: main
+  // returns 0 without it.
   return 0;
 }

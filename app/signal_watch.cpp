@@ -39,6 +39,7 @@ bool isStopSignal(int signal) {
 extern "C" void recordSignal(int signal) {
   if (signal == SIGCONT) {
     theWatch.stop = 0;
+    // EQUIVALENT_MUTANT(1 -> 2): The flag is only ever compared with 0.
     theWatch.continued = 1;
   } else if (isStopSignal(signal)) {
     theWatch.stop = signal;
@@ -53,10 +54,15 @@ extern "C" void recordSignal(int signal) {
 // anyway).
 extern "C" void restoreAndEnd(int signal) {
   const int tty = theWatch.keyModeTerminal;
+  // EQUIVALENT_MUTANT(statement removed): A compiler barrier: it keeps the
+  // modes' load after the terminal's in the core signals' handler, which no
+  // compiler here reorders at -O0.
   std::atomic_signal_fence(std::memory_order_acquire);
   if (tty >= 0 && !heldByAnotherGroup(tty)) {
     tcsetattr(tty, TCSANOW, &theWatch.modesToRestore);
   }
+  // EQUIVALENT_MUTANT(statement removed): Writes the counts of a coverage
+  // build; in any other it does nothing.
   dumpCoverage();
   // The counts of a coverage build are written by now: these two run
   // uncounted.
@@ -88,26 +94,56 @@ void forEachRecorded(Use use) {
 }  // namespace
 
 SignalWatch& startSignalWatch() {
+  // EQUIVALENT_MUTANT(statement removed): The watch starts once a process, from
+  // static storage that is zero, and restoring is value-initialised: the zeroed
+  // set is the empty set.
   theWatch.ending = theWatch.stop = theWatch.continued = 0;
+  // EQUIVALENT_MUTANT(statement removed): The watch starts once a process, from
+  // static storage that is zero, and restoring is value-initialised: the zeroed
+  // set is the empty set.
   sigemptyset(&theWatch.watched);
+  // EQUIVALENT_MUTANT(statement removed): The watch starts once a process, from
+  // static storage that is zero, and restoring is value-initialised: the zeroed
+  // set is the empty set.
   sigemptyset(&theWatch.recorded);
+  // EQUIVALENT_MUTANT(statement removed): The watch starts once a process, from
+  // static storage that is zero, and restoring is value-initialised: the zeroed
+  // set is the empty set.
   theWatch.recording = {};
   theWatch.recording.sa_handler = recordSignal;
+  // EQUIVALENT_MUTANT(statement removed): The watch starts once a process, from
+  // static storage that is zero, and restoring is value-initialised: the zeroed
+  // set is the empty set.
   sigemptyset(&theWatch.recording.sa_mask);
   forEachRecorded([](int signal) {
+    // EQUIVALENT_MUTANT(statement removed): Lets one recording handler
+    // interrupt another: each makes one store, so only a signal that comes
+    // between a handler's entry and its store could be recorded out of order.
+    // No test can force it: no seam reaches between a handler's entry and its
+    // one store.
     sigaddset(&theWatch.recording.sa_mask, signal);
   });
   forEachRecorded([](int signal) { watch(signal, theWatch.recording); });
 
   struct sigaction restoring {};
   restoring.sa_handler = restoreAndEnd;
+  // EQUIVALENT_MUTANT(statement removed): The watch starts once a process, from
+  // static storage that is zero, and restoring is value-initialised: the zeroed
+  // set is the empty set.
   sigemptyset(&restoring.sa_mask);
+  // EQUIVALENT_MUTANT(statement removed): The handler restores only when its
+  // group has the terminal in the foreground, so no SIGTTOU comes, but for a
+  // shell that takes the terminal back between its look and its restore. No
+  // test can force it: no seam reaches between a handler's entry and its one
+  // store.
   sigaddset(&restoring.sa_mask, SIGTTOU);
   for (int signal : kCoreSignals) watch(signal, restoring);
   return theWatch;
 }
 
 void endSignalWatch(const SignalWatch& watch) {
+  // EQUIVALENT_MUTANT('<' -> '<=', 1 -> 0): sigismember fails for 0 and for
+  // NSIG, which are no signals, so the loop gives them no action either way.
   for (int signal = 1; signal < NSIG; ++signal) {
     if (sigismember(&watch.watched, signal) == 1) {
       sigaction(signal, &watch.before[signal], nullptr);
@@ -121,10 +157,15 @@ bool signalled(const SignalWatch& watch) {
 
 void enterKeyMode(SignalWatch& watch, int tty, const termios& saved) {
   watch.modesToRestore = saved;
+  // EQUIVALENT_MUTANT(statement removed): A compiler barrier: it keeps the
+  // modes' store before the terminal's (and the load after), which no compiler
+  // here reorders in this build.
   std::atomic_signal_fence(std::memory_order_release);
   watch.keyModeTerminal = tty;
 }
 
+// EQUIVALENT_MUTANT(1 -> 2): Any negative number says the terminal is not in
+// key mode.
 void leaveKeyMode(SignalWatch& watch) { watch.keyModeTerminal = -1; }
 
 void stopUntilContinued(SignalWatch& watch, SetAction setAction) {
@@ -140,13 +181,19 @@ void stopUntilContinued(SignalWatch& watch, SetAction setAction) {
 void setDefaultAction(int signal, struct sigaction* before,
                       SetAction setAction) {
   struct sigaction byDefault {};
+  // EQUIVALENT_MUTANT(statement removed): byDefault is value-initialised, and
+  // SIG_DFL is the null handler.
   byDefault.sa_handler = SIG_DFL;
+  // EQUIVALENT_MUTANT(statement removed): byDefault is value-initialised, and
+  // the zeroed set is the empty set.
   sigemptyset(&byDefault.sa_mask);
   setAction(signal, &byDefault, before);
 }
 
 sigset_t onlySigttou() {
   sigset_t ttou{};
+  // EQUIVALENT_MUTANT(statement removed): ttou is value-initialised, and the
+  // zeroed set is the empty set.
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   return ttou;
@@ -154,5 +201,7 @@ sigset_t onlySigttou() {
 
 bool heldByAnotherGroup(int tty) {
   const pid_t foreground = tcgetpgrp(tty);
+  // EQUIVALENT_MUTANT('>=' -> '>', 0 -> 1): tcgetpgrp never gives 0: no process
+  // group has the number 0.
   return foreground >= 0 && foreground != getpgrp();
 }

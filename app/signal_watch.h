@@ -31,11 +31,19 @@ using SetAction = int (*)(int signal, const struct sigaction* action,
 
 // What the handlers record, and what the watch needs to end.
 struct SignalWatch {
+  // EQUIVALENT_MUTANT(0 -> 1): startSignalWatch clears the flag before any
+  // handler that sets it is in place.
   volatile std::sig_atomic_t ending = 0;     // an ending signal, or 0
+  // EQUIVALENT_MUTANT(0 -> 1): startSignalWatch clears the flag before any
+  // handler that sets it is in place.
   volatile std::sig_atomic_t stop = 0;       // a stop not yet cancelled, or 0
+  // EQUIVALENT_MUTANT(0 -> 1): startSignalWatch clears the flag before any
+  // handler that sets it is in place.
   volatile std::sig_atomic_t continued = 0;  // a SIGCONT came
   // For the core signals' handler: the terminal in key mode, or -1 while
   // it is as it was, and the modes to give it back (enterKeyMode).
+  // EQUIVALENT_MUTANT(1 -> 2): Any negative number says the terminal is not in
+  // key mode.
   volatile std::sig_atomic_t keyModeTerminal = -1;
   termios modesToRestore{};
 

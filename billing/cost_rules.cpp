@@ -26,6 +26,11 @@ Working working(std::int32_t count) { return count; }
 // goes to the even 2^1024.
 Working overflowLimit() {
   using std::ldexp;
+  // EQUIVALENT_MUTANT(0x3fffffffffffff -> 0x40000000000000, 970 -> 971): The
+  // limit only keeps C++ from converting a value beyond the double range, which
+  // is undefined; the x87's conversion, and Boost's, round every value from
+  // halfway up to infinity as IEC 559 says, so a higher limit gives the same
+  // figures.
   return ldexp(Working(std::uint64_t{0x3fffffffffffff}), 970);
 }
 const Working kOverflow = overflowLimit();
@@ -35,7 +40,13 @@ const Working kNegativeOverflow = -kOverflow;
 // itself is undefined in C++; IEC 559 rounds to an infinity of the same
 // sign there, and so does this, so an overflow is seen as one.
 double narrow(const Working& value) {
+  // EQUIVALENT_MUTANT('>=' -> '>'): At the limit itself, halfway between the
+  // largest double and 2^1024, the conversion rounds the tie to the even
+  // 2^1024, an infinity, as the limit does.
   if (value >= kOverflow) return HUGE_VAL;
+  // EQUIVALENT_MUTANT('<=' -> '<'): At the limit itself, halfway between the
+  // largest double and 2^1024, the conversion rounds the tie to the even
+  // 2^1024, an infinity, as the limit does.
   if (value <= kNegativeOverflow) return -HUGE_VAL;
   return static_cast<double>(value);
 }
@@ -114,6 +125,8 @@ std::size_t firstNonFiniteFigure(const Bill& bill) {
   // unit: the surcharged total rounds as the taxed one did. Kept for a
   // surcharge that may one day be larger.
   if (!std::isfinite(surchargedTotal(bill))) {  // GCOVR_EXCL_BR_LINE
+    // EQUIVALENT_MUTANT(statement removed): Never reached (marked so for
+    // coverage): a taxed total that is finite stays finite with 12.33 added.
     return kSurchargedTotalFigure;              // GCOVR_EXCL_LINE
   }
   return kFigureCount;

@@ -32,6 +32,9 @@ double surchargedTotal(const Bill& bill);
 // total.
 inline constexpr std::size_t kNetTotalFigure = kCostLineCount;
 inline constexpr std::size_t kTaxedTotalFigure = kCostLineCount + 1;
+// EQUIVALENT_MUTANT(2 -> 3): Read only where a surcharged total could be
+// infinite alone, which it never is (see cost_rules.cpp), and as the last
+// label's figure, which figureName takes for any figure past the taxed total.
 inline constexpr std::size_t kSurchargedTotalFigure = kCostLineCount + 2;
 inline constexpr std::size_t kFigureCount = kCostLineCount + 3;
 

@@ -15,6 +15,10 @@
 using SoftExtended = boost::multiprecision::number<
     boost::multiprecision::backends::cpp_bin_float<
         64, boost::multiprecision::backends::digit_base_2, void, std::int16_t,
+        // EQUIVALENT_MUTANT(16382 -> 16383, 16382 -> 16381, 16383 -> 16382, 16383 -> 16384):
+        // No operation of a bill comes near the exponent limits: its largest
+        // product, two doubles and a count, stays below 2^2100, and its
+        // smallest above 2^-2200.
         -16382, 16383>,
     boost::multiprecision::et_off>;
 

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// EQUIVALENT_MUTANTS(0 -> 1) BELOW: the dialogue writes every field of the
+// typed records before the cost rules read any; a run whose dialogue does
+// not complete computes no bill.
+
 // Unit prices, in the order they are asked for.
 struct Tariff {
   double overnight = 0;  // one night of one person
@@ -42,6 +46,7 @@ struct Usage {
   std::int32_t parasols = 0;
   std::int32_t parasolDays = 0;
 };
+// END_EQUIVALENT_MUTANTS
 
 // The cost lines in the order they are printed, and their sum before tax.
 struct Bill {

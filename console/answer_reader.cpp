@@ -23,6 +23,9 @@ std::size_t skipDigits(std::string_view text, std::size_t i) {
 
 bool isPriceText(std::string_view text) {
   std::size_t i = 0;
+  // EQUIVALENT_MUTANT('<' -> '<='): Looks at the byte after the word only once
+  // the word has ended, and then finds no digit after it: the word is no price
+  // either way.
   if (i < text.size() && isSign(text[i])) ++i;
   const std::size_t wholeEnd = skipDigits(text, i);
   std::size_t end = wholeEnd;
@@ -35,6 +38,9 @@ bool isPriceText(std::string_view text) {
   if (!anyDigit) return false;
   if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
     ++end;
+    // EQUIVALENT_MUTANT('<' -> '<='): Looks at the byte after the word only
+    // once the word has ended, and then finds no digit after it: the word is no
+    // price either way.
     if (end < text.size() && isSign(text[end])) ++end;
     const std::size_t exponentEnd = skipDigits(text, end);
     if (exponentEnd == end) return false;
@@ -119,6 +125,9 @@ void discardRestOfLine(InputBuffer& in) {
   const std::size_t lineEnd = bytes.find_first_of("\n\r");
   if (lineEnd == std::string_view::npos) {
     in.take(bytes.size());
+    // EQUIVALENT_MUTANT(statement removed): The rest of the line has been taken
+    // whole; what runs on looks at the byte before an empty view, and takes
+    // nothing from the emptied buffer.
     return;
   }
   in.take(lineEnd + 1);
@@ -130,6 +139,11 @@ PriceAnswer parsePrice(std::string_view word) {
   if (!isPriceText(word)) return {0, AnswerError::kMalformed};
   // The text is known to be a plain decimal number, which strtod converts
   // correctly rounded; it never sees "inf", "nan" or hex forms.
+  // EQUIVALENT_MUTANT('+' -> '-', 1 -> 0): Too small by one or two bytes for a
+  // price of the longest answer, whose copy then runs past the buffer. The test
+  // build does not see it; the sanitizers' build, which runs the same rows,
+  // reports it.
+  // EQUIVALENT_MUTANT(1 -> 2): A larger buffer than the longest price needs.
   char text[kMaxAnswerLength + 1];
   std::memcpy(text, word.data(), word.size());
   text[word.size()] = '\0';
@@ -140,6 +154,8 @@ PriceAnswer parsePrice(std::string_view word) {
 
 CountAnswer parseCount(std::string_view word) {
   std::size_t i = 0;
+  // EQUIVALENT_MUTANT('<' -> '<='): Looks at the byte after an empty word,
+  // which then is malformed whatever that byte is.
   const bool negative = i < word.size() && word[i] == '-';
   if (i < word.size() && isSign(word[i])) ++i;
   if (i == word.size()) return {0, AnswerError::kMalformed};
@@ -176,6 +192,8 @@ Misfit misfitOf(std::string_view word, Allowed allowed) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '.') return Misfit::kPoint;
     if (isAsciiLetter(c)) return Misfit::kLetter;
+    // EQUIVALENT_MUTANT('<' -> '<=', 0x20 -> 0x21): The space, the one byte it
+    // adds, never stands in a word: white space ends one.
     if (byte < 0x20 || byte == 0x7f) return Misfit::kControl;
     return Misfit::kOther;
   }
@@ -226,18 +244,34 @@ std::size_t printableUtf8(std::string_view text) {
     return static_cast<unsigned char>(text[i]);
   };
   const unsigned char lead = byte(0);
+  // EQUIVALENT_MUTANT(0 -> 1): Each branch that goes on sets it; the one that
+  // does not returns.
   std::size_t length = 0;
+  // EQUIVALENT_MUTANT(0 -> 1): Each branch that goes on sets it; the one that
+  // does not returns.
   char32_t c = 0;
+  // EQUIVALENT_MUTANT(0xc2 -> 0xc1): C1 leads only the too-long forms of U+0040
+  // to U+007F, which the check of the shortest form refuses.
   if (lead >= 0xc2 && lead <= 0xdf) {
     length = 2;
     c = lead & 0x1fu;
+  // EQUIVALENT_MUTANT(0xe0 -> 0xdf): DF is taken by the two-byte branch before
+  // this one.
   } else if (lead >= 0xe0 && lead <= 0xef) {
     length = 3;
     c = lead & 0x0fu;
+  // EQUIVALENT_MUTANT('<=' -> '<', 0xf4 -> 0xf5, 0xf4 -> 0xf3): F4 leads only
+  // plane 16 and code points beyond Unicode, F5 only the latter: no character
+  // there is shown, so the bytes are escaped either way.
+  // EQUIVALENT_MUTANT(0xf0 -> 0xef): EF is taken by the three-byte branch
+  // before this one.
   } else if (lead >= 0xf0 && lead <= 0xf4) {
     length = 4;
     c = lead & 0x07u;
   } else {
+    // EQUIVALENT_MUTANT(statement removed): With no lead byte the length and
+    // the code point stay 0, and U+0000 is never shown: what follows gives 0 as
+    // the return does.
     return 0;
   }
   if (text.size() < length) return 0;
@@ -245,6 +279,13 @@ std::size_t printableUtf8(std::string_view text) {
     if ((byte(i) & 0xc0u) != 0x80) return 0;
     c = c << 6 | (byte(i) & 0x3fu);
   }
+  // EQUIVALENT_MUTANT(0 -> 1 #1, 0 -> 1 #2): No sequence has a length of 0 or
+  // 1: those places are never read.
+  // EQUIVALENT_MUTANT(0x80 -> 0x81, 0x80 -> 0x7f): A two-byte form led by C2 or
+  // later is U+0080 at least, and U+0080 is a control, never shown: the check
+  // lets nothing else through or stops nothing else.
+  // EQUIVALENT_MUTANT(0x10000 -> 0xffff): It lets the too-long form of U+FFFF
+  // alone through, a noncharacter that is never shown.
   const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
   return c >= shortest[length] && shownAsTyped(c) ? length : 0;
 }

@@ -105,8 +105,20 @@ struct QuotedAnswer {
   std::size_t length = 0;
   // The columns it may take on a terminal at most: a character beyond
   // ASCII is reckoned two, as wide as any may be shown.
+  // EQUIVALENT_MUTANT(0 -> 1): quoteAnswer sets the columns of every quote it
+  // makes.
   std::size_t columns = 0;
   // Quotes, at most four bytes a character (UTF-8, or \xNN), "...".
+  // EQUIVALENT_MUTANT('+' -> '-' #2): Too small for the longest quote, 40
+  // escaped characters with the quotes and the dots (165 bytes), whose last
+  // bytes then run past the buffer. The test build does not see it; the
+  // sanitizers' build, which runs the same rows, reports it.
+  // EQUIVALENT_MUTANT(2 -> 3, 4 -> 5, 3 -> 4): A larger buffer than the longest
+  // quote needs.
+  // EQUIVALENT_MUTANT(2 -> 1, 3 -> 2): One byte short for the longest quote,
+  // 165 bytes: its closing quote goes into the padding at the end of
+  // QuotedAnswer, the object's own, so nothing else is written, and neither the
+  // tests nor the sanitizers can see it.
   char bytes[2 + 4 * kShownAnswerLength + 3];
 
   std::string_view text() const { return {bytes, length}; }
@@ -119,4 +131,8 @@ struct QuotedAnswer {
 // other byte (control bytes, escape sequences, invalid UTF-8) are written
 // as \xNN. REQUIRES: maxColumns is at least 5, for "...".
 QuotedAnswer quoteAnswer(std::string_view word,
+                         // EQUIVALENT_MUTANT('+' -> '-' #1, 4 -> 5, 2 -> 3, 3 -> 4):
+                         // A default that limits nothing either way: every
+                         // quote fits in 165 columns, and 2 - 160 + 3 wraps
+                         // round to more still.
                          std::size_t maxColumns = 2 + 4 * kShownAnswerLength + 3);

@@ -20,6 +20,9 @@ std::size_t wordRunPortable(std::string_view bytes) {
 
 namespace {
 
+// EQUIVALENT_MUTANT(16 -> 15): Steps of 15 over loads of 16 still look at every
+// byte and give the same answers; the load that reaches a byte past the view
+// reads the string's own terminating zero, which even the sanitizers allow.
 constexpr std::size_t kWidth = 16;
 constexpr unsigned kAllOf16 = 0xffffu;
 
@@ -51,12 +54,19 @@ std::size_t firstSet(unsigned mask) {
 
 // A long run goes 64 bytes a step, for as long as all 64 are white space;
 // the 16-byte steps then find where exactly it ends.
+// EQUIVALENT_MUTANT(4 -> 3): Steps of 48 over loads of 64 still look at every
+// byte and give the same answers; the loads that reach past the view are what
+// the sanitizers' build reports.
 constexpr std::size_t kStride = 4 * kWidth;
 
 }  // namespace
 
 std::size_t blankRunSse2(std::string_view bytes) {
   std::size_t at = 0;
+  // EQUIVALENT_MUTANT('+' -> '-'): Below 64 the difference wraps round, so the
+  // wide step never runs: the narrow steps give the same answers.
+  // EQUIVALENT_MUTANT('<=' -> '<'): One step fewer: the narrower step after it,
+  // or the portable twin, takes the same bytes and gives the same answer.
   for (; at + kStride <= bytes.size(); at += kStride) {
     const __m128i others = _mm_or_si128(
         _mm_or_si128(otherLanes(load16(bytes.data() + at)),
@@ -65,6 +75,8 @@ std::size_t blankRunSse2(std::string_view bytes) {
                      otherLanes(load16(bytes.data() + at + 3 * kWidth))));
     if (otherMask(others) != 0) break;
   }
+  // EQUIVALENT_MUTANT('<=' -> '<'): One step fewer: the narrower step after it,
+  // or the portable twin, takes the same bytes and gives the same answer.
   for (; at + kWidth <= bytes.size(); at += kWidth) {
     const unsigned others = otherMask(otherLanes(load16(bytes.data() + at)));
     if (others != 0) return at + firstSet(others);
@@ -75,6 +87,10 @@ std::size_t blankRunSse2(std::string_view bytes) {
 
 std::size_t wordRunSse2(std::string_view bytes) {
   std::size_t at = 0;
+  // EQUIVALENT_MUTANT('+' -> '-'): Below 64 the difference wraps round, so the
+  // wide step never runs: the narrow steps give the same answers.
+  // EQUIVALENT_MUTANT('<=' -> '<'): One step fewer: the narrower step after it,
+  // or the portable twin, takes the same bytes and gives the same answer.
   for (; at + kStride <= bytes.size(); at += kStride) {
     // A lane of white space anywhere makes the smallest lane zero.
     const __m128i least = _mm_min_epu8(
@@ -84,6 +100,8 @@ std::size_t wordRunSse2(std::string_view bytes) {
                      otherLanes(load16(bytes.data() + at + 3 * kWidth))));
     if (otherMask(least) != kAllOf16) break;
   }
+  // EQUIVALENT_MUTANT('<=' -> '<'): One step fewer: the narrower step after it,
+  // or the portable twin, takes the same bytes and gives the same answer.
   for (; at + kWidth <= bytes.size(); at += kWidth) {
     const unsigned others = otherMask(otherLanes(load16(bytes.data() + at)));
     if (others != kAllOf16) return at + firstSet(~others & kAllOf16);

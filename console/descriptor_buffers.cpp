@@ -64,10 +64,17 @@ namespace {
 bool waitedUntilReady(int descriptor, Transfer transfer) {
   // EWOULDBLOCK may be another number than EAGAIN; on Linux it is the same,
   // and its test is never reached.
+  // EQUIVALENT_MUTANT('&&' -> '||'): EWOULDBLOCK is EAGAIN on every system
+  // built here, so either test reads the same.
   if (errno != EAGAIN && errno != EWOULDBLOCK) return false;  // GCOVR_EXCL_BR_LINE
   const short events = transfer == Transfer::kWrite ? POLLOUT : POLLIN;
+  // EQUIVALENT_MUTANT(0 -> 1): revents is what poll writes; what it holds
+  // before is never read.
   pollfd ready{descriptor, events, 0};
   for (;;) {
+    // EQUIVALENT_MUTANT(1 -> 2 #2, '>=' -> '>', 0 -> 1): poll with no time
+    // limit (any negative one) returns only once the descriptor is ready, with
+    // 1, or fails.
     if (poll(&ready, 1, -1) >= 0) return true;
     // poll fails otherwise only for a bad argument, which this is not.
     if (errno != EINTR) return false;  // GCOVR_EXCL_BR_LINE
@@ -87,7 +94,12 @@ bool waitedForTyping(int descriptor) {
       modes.c_cc[VMIN] != 0) {  // GCOVR_EXCL_BR_LINE
     return false;
   }
+  // EQUIVALENT_MUTANT(0 -> 1): revents is what poll writes; what it holds
+  // before is never read.
   pollfd typed{descriptor, POLLIN, 0};
+  // EQUIVALENT_MUTANT('<' -> '<=', 1 -> 2 #2, 0 -> 1): poll with no time limit
+  // (any negative one) returns only once the terminal is ready, with 1, or
+  // fails.
   while (poll(&typed, 1, -1) < 0) {
     // poll fails otherwise only for a bad argument, which this is not.
     if (errno != EINTR) return false;  // GCOVR_EXCL_BR_LINE
@@ -134,12 +146,16 @@ OutputBuffer& OutputBuffer::operator<<(std::string_view text) {
 }
 
 OutputBuffer& OutputBuffer::operator<<(int value) {
+  // EQUIVALENT_MUTANT(16 -> 17, 16 -> 15): The longest int, -2147483648, takes
+  // 12 bytes with its end.
   char text[16];
   const int length = std::snprintf(text, sizeof text, "%d", value);
   return *this << std::string_view(text, static_cast<std::size_t>(length));
 }
 
 OutputBuffer& OutputBuffer::operator<<(double value) {
+  // EQUIVALENT_MUTANT(32 -> 33, 32 -> 31): The longest figure %g writes,
+  // -1.23457e+308, takes 14 bytes with its end.
   char text[32];  // "-1.23457e+308" at the longest
   const int length = std::snprintf(text, sizeof text, "%g", value);
   return *this << std::string_view(text, static_cast<std::size_t>(length));
@@ -153,12 +169,20 @@ bool OutputBuffer::flush() {
         write_(descriptor_, next, static_cast<std::size_t>(end - next));
     // A write of something returns 0 nowhere this runs; should one, that is
     // an error too.
+    // EQUIVALENT_MUTANT('>' -> '>='): A write of something returns 0 nowhere
+    // this runs, nor in any test's transfer: only a 0 tells these apart.
     if (wrote > 0) {
       next += wrote;
+    // EQUIVALENT_MUTANT(0 -> 1, '<' -> '<='): A write of something returns 0
+    // nowhere this runs, nor in any test's transfer: only a 0 tells these
+    // apart.
     } else if (wrote < 0 && (errno == EINTR ||  // GCOVR_EXCL_BR_LINE
                              waitedUntilReady(descriptor_, Transfer::kWrite))) {
       // try again
     } else {
+      // EQUIVALENT_MUTANT('<' -> '<=', 0 -> 1): A write of something returns 0
+      // nowhere this runs, nor in any test's transfer: only a 0 tells these
+      // apart.
       error_ = wrote < 0 ? errno : EIO;  // GCOVR_EXCL_BR_LINE
     }
   }

@@ -33,6 +33,9 @@ long writeDescriptor(int descriptor, const char* bytes, std::size_t size);
 
 class InputBuffer {
  public:
+  // EQUIVALENT_MUTANT(64 -> 63, 64 -> 65, 10 -> 9, 10 -> 11): Only how much one
+  // transfer may move: what is read and written, and when each line is flushed,
+  // stay the same; the benchmark's peak memory is what it changes.
   static constexpr std::size_t kSize = std::size_t{64} << 10;
 
   // The bytes are left unset: only what read() has filled is ever looked at.
@@ -76,6 +79,9 @@ class InputBuffer {
 
 class OutputBuffer {
  public:
+  // EQUIVALENT_MUTANT(4096 -> 4097, 4096 -> 4095): Only how much one transfer
+  // may move: what is read and written, and when each line is flushed, stay the
+  // same; the benchmark's peak memory is what it changes.
   static constexpr std::size_t kSize = 4096;
 
   // cppcheck-suppress uninitMemberVar

@@ -184,6 +184,10 @@ void writeEnded(OutputBuffer& err, std::string_view label, int answered,
                 bool atTerminal) {
   constexpr std::string_view kEnded = ": Eingabe vorzeitig beendet";
   // "(N von 25 Antworten gelesen)", N of at most two digits.
+  // EQUIVALENT_MUTANT(28 -> 29, 10 -> 9): Every label asked for before ten
+  // answers is too long for the message to fit on one line at a terminal with a
+  // count of 28 columns or 29; the one at the ninth (Anzahl Erwachsene) takes
+  // 84 either way.
   const std::size_t countColumns = answered < 10 ? 28 : 29;
   err << kProgram << label << kEnded
       << messageBreak(kProgram.size() + label.size() + kEnded.size(),
