@@ -120,18 +120,18 @@ Word readWord(InputBuffer& in, LineEnds lineEnds, bool lineStart) {
   return word;
 }
 
-void discardRestOfLine(InputBuffer& in) {
-  const std::string_view bytes = in.buffered();
-  const std::size_t lineEnd = bytes.find_first_of("\n\r");
-  if (lineEnd == std::string_view::npos) {
+bool discardRestOfLine(InputBuffer& in) {
+  for (;;) {
+    const std::string_view bytes = in.buffered();
+    const std::size_t lineEnd = bytes.find_first_of("\n\r");
+    if (lineEnd != std::string_view::npos) {
+      in.take(lineEnd + 1);
+      if (bytes[lineEnd] == '\r') takeLineFeedAfterCr(in);
+      return true;
+    }
     in.take(bytes.size());
-    // EQUIVALENT_MUTANT(statement removed): The rest of the line has been taken
-    // whole; what runs on looks at the byte before an empty view, and takes
-    // nothing from the emptied buffer.
-    return;
+    if (!in.handsOverKeys() || in.unread().empty()) return false;
   }
-  in.take(lineEnd + 1);
-  if (bytes[lineEnd] == '\r') takeLineFeedAfterCr(in);
 }
 
 PriceAnswer parsePrice(std::string_view word) {

@@ -53,12 +53,14 @@ enum class LineEnds {
 // before.
 Word readWord(InputBuffer& in, LineEnds lineEnds, bool lineStart = false);
 
-// Takes the rest of the line from what has been read already: up to and
-// including its line end (LF, CR, or CR LF), or all that has been read when
-// it holds no line end. Never reads more: a terminal hands over at most a
-// line a read, so what has been read of it ends with its line end, or
-// where Ctrl-D sent the line without one.
-void discardRestOfLine(InputBuffer& in);
+// Takes the rest of the line: up to and including its line end (LF, CR,
+// or CR LF). A terminal that hands over whole lines has handed over all of
+// it: what has been read ends with its line end, or where Ctrl-D sent the
+// line without one, and nothing more is read. One that hands over keys as
+// they come (a terminal left raw) is read on until the line end comes, so
+// that nothing the operator typed on the line is taken for an answer.
+// Returns whether a line end was taken.
+bool discardRestOfLine(InputBuffer& in);
 
 enum class AnswerError { kNone, kMalformed, kOutOfRange, kTooLong };
 

@@ -268,13 +268,15 @@ TEST(DiscardRestOfLine, TakesWhatWasReadUpToItsLineEndAndNoMore) {
   struct {
     std::string buffered;
     std::string rest;
+    bool lineEnd = true;  // whether a line end was taken
   } const cases[] = {
       {" 13\n14\n", "14\n"},
       {" 13\r14\r", "14\r"},
       {" 13\r\n14\r\n", "14\r\n"},
       {"\n", ""},
       {"\r", ""},
-      {" 13", ""},  // sent with Ctrl-D: the line ends where it was read
+      // Sent with Ctrl-D: the line ends where it was read.
+      {" 13", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.buffered));
@@ -283,7 +285,7 @@ TEST(DiscardRestOfLine, TakesWhatWasReadUpToItsLineEndAndNoMore) {
     InputBuffer& in = memoryIn.buffer;
     ASSERT_EQ("x", readWord(in, LineEnds::kNotice).text());
     const int reads = memoryIn.memory.calls;
-    discardRestOfLine(in);
+    EXPECT_EQ(c.lineEnd, discardRestOfLine(in));
     EXPECT_EQ(c.rest, in.buffered());
     // cppcheck-suppress knownConditionTrueFalse ; discardRestOfLine may read
     EXPECT_EQ(reads, memoryIn.memory.calls) << "nothing more was read";

@@ -40,6 +40,8 @@ bool waitedForTyping(int) { return false; }
 // the input, not the end of a line.
 bool InputBuffer::handsOverLines() const { return false; }
 
+bool InputBuffer::handsOverKeys() const { return false; }
+
 #else
 
 #include <poll.h>
@@ -112,6 +114,11 @@ bool waitedForTyping(int descriptor) {
 bool InputBuffer::handsOverLines() const {
   termios modes;
   return tcgetattr(descriptor_, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+}
+
+bool InputBuffer::handsOverKeys() const {
+  termios modes;
+  return tcgetattr(descriptor_, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
 }
 
 #endif

@@ -67,6 +67,11 @@ class InputBuffer {
   // sent what was typed without one.
   bool handsOverLines() const;
 
+  // True when the descriptor is a terminal that hands over keys as they
+  // come (not in canonical mode: left raw, say): what has been read of a
+  // line may be followed by more of it.
+  bool handsOverKeys() const;
+
  private:
   int descriptor_;
   ReadFunction read_;

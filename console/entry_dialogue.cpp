@@ -74,15 +74,22 @@ RefusedAnswer refusalOf(std::string_view prompt, const Word& word,
 }
 
 // Says why the answer in word is refused. At a terminal the rest of its
-// line goes with it, and true says to ask again: the operator types the
-// next answer on a line of its own. Redirected, the dialogue ends.
+// line goes with it first, all that is typed up to its end, and true says
+// to ask again: the operator types the next answer on a line of its own.
+// The complaint starts a line of its own, also where no echo ended the
+// line: a line that Ctrl-D sent without a line end, or a terminal that
+// hands over keys as they come (left raw), whose echo of Enter (^M, or a
+// bare CR or LF) ends no line. Redirected, the dialogue ends.
 template <typename Field>
 bool refuse(Dialogue& d, std::string_view prompt, const Word& word,
             AnswerError error) {
+  if (d.c.atTerminal &&
+      (!discardRestOfLine(d.c.in) || d.c.in.handsOverKeys())) {
+    d.c.cursor = Cursor::kAfterPrompt;
+  }
   endOpenLine(d.c);
   writeRefusal(d.c.err, refusalOf<Field>(prompt, word, error), d.c.atTerminal);
   if (!d.c.atTerminal) return false;
-  discardRestOfLine(d.c.in);
   d.c.cursor = Cursor::kLineStart;
   d.lineStart = true;
   return true;

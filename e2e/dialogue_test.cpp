@@ -119,18 +119,23 @@ TEST(DialogueAtTerminal, AnEmptyLineShowsThePromptAgain) {
 // However the line of a bad answer ends (LF or CR, or Ctrl-D sending it
 // without a line end), it goes with the answer, the prompt comes again at
 // once, and the next line typed is the next answer: also on a terminal
-// left raw, whose Enter sends CR alone.
+// left raw, whose Enter sends CR alone, and whose reads hand over the keys
+// as they come, so that the rest of the line is still to come when the
+// answer is refused.
 TEST(DialogueAtTerminal, TheLineOfABadAnswerEndsAsItWasSent) {
   const struct {
     const char* name;
     bool raw;
     std::string lineEnd;
+    bool byKey = false;  // each key once the program has read the one before
   } cases[] = {
       {"LF", false, "\n"},
       {"CR, as Enter sends it", false, "\r"},
       {"Ctrl-D", false, "\x04"},
       {"raw, CR", true, "\r"},
       {"raw, LF", true, "\n"},
+      {"raw, CR, typed key by key", true, "\r", true},
+      {"raw, LF, typed key by key", true, "\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,12 +144,30 @@ TEST(DialogueAtTerminal, TheLineOfABadAnswerEndsAsItWasSent) {
     PtyRun run = startOnPty(start);
     ASSERT_TRUE(waitFor(run, kFirstPrompt));
     const std::size_t from = run.seen.size();
-    type(run, "80,00 12" + c.lineEnd);
+    const std::string line = "80,00 12 77" + c.lineEnd;
+    if (c.byKey) {
+      for (const char key : line) {
+        ASSERT_TRUE(typeAndWaitTaken(run, std::string(1, key)));
+      }
+    } else {
+      type(run, line);
+    }
     // A raw terminal sends LF as it was written.
     std::string askedAgain = "bitte erneut eingeben";
     askedAgain += c.raw ? "\n" : "\r\n";
     askedAgain += kFirstPrompt;
     ASSERT_TRUE(waitFor(run, askedAgain)) << run.seen.substr(from);
+    // Once all of the line is taken: asked again, and nothing answered.
+    ASSERT_TRUE(stillWaiting(run));
+    ASSERT_TRUE(catchUp(run));
+    EXPECT_EQ(askedAgain, run.seen.substr(run.seen.size() - askedAgain.size()))
+        << run.seen.substr(from);
+    // The complaint starts a line of its own, though Ctrl-D ended none.
+    const std::size_t complaint =
+        run.seen.find("Preis pro Uebernachtung: ungueltige", from);
+    ASSERT_NE(std::string::npos, complaint) << run.seen.substr(from);
+    EXPECT_NE(std::string::npos, std::string("\r\n").find(run.seen[complaint - 1]))
+        << run.seen.substr(from);
     type(run, "80" + c.lineEnd);
     EXPECT_TRUE(waitFor(run, "Preis pro Fruehstueck ............: "))
         << run.seen.substr(from);
