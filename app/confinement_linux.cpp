@@ -20,7 +20,17 @@
 
 #include "app/call_filter.h"
 #include "app/confinement.h"
+#include "app/instrumented.h"
 #include "app/key_wait.h"
+
+// valgrind's client request, which asks valgrind, where it runs the
+// program, and costs a few instructions elsewhere.
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define HOTELBILL_UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
+#else
+#define HOTELBILL_UNDER_VALGRIND() false
+#endif
 
 namespace {
 
@@ -38,14 +48,6 @@ constexpr std::uint64_t kIoctlDevice = 1U << 15;        // version 5
 constexpr std::uint64_t kAbstractUnixSocket = 1U << 0;  // version 6
 constexpr std::uint64_t kSignal = 1U << 1;
 
-// A build that counts coverage writes its counts as it ends, into files of
-// the build tree: there the file system stays open and the filter refuses
-// nothing, though it is installed all the same.
-#ifdef HOTELBILL_COVERAGE
-constexpr bool kCountsCoverage = true;
-#else
-constexpr bool kCountsCoverage = false;
-#endif
 
 // landlock_ruleset_attr as version 6 has it; a kernel is told how much of
 // it the version it offers knows.
@@ -64,9 +66,9 @@ int restrictFilesAndNetwork() {
   // none, and 1 or more where it has: never 0.
   if (abi < 1) return 0;
   LandlockRules rules = landlockRulesFor(static_cast<int>(abi));
-  // Unhandled, the terminal's rights are refused with the rule: files stay
-  // open.
-  if (kCountsCoverage) rules.handledFiles = 0;
+  // An instrumented build leaves files open: unhandled, the terminal's
+  // rights are refused with the rule.
+  if (kRefusesNothing) rules.handledFiles = 0;
   RulesetAttributes attributes{rules.handledFiles, rules.handledNetwork,
                                rules.scoped};
   const int ruleset = static_cast<int>(syscall(
@@ -96,7 +98,7 @@ bool filterCalls() {
   const FilterSubject subject{
       reinterpret_cast<std::uintptr_t>(kTerminalPath),
       static_cast<std::uint32_t>(getpid()),
-      kCountsCoverage ? SECCOMP_RET_ALLOW : kRefusedCall};
+      kRefusesNothing ? SECCOMP_RET_ALLOW : kRefusedCall};
   const sock_fprog filter{
       static_cast<unsigned short>(buildCallFilter(*table, subject, program)),
       program.data()};
@@ -132,6 +134,11 @@ Confinement confineProcess() {
   Confinement confinement;
   confinement.noNewPrivileges = forbidNewPrivileges();
   if (!confinement.noNewPrivileges) return confinement;
+  // Under valgrind the program's calls are made by valgrind, in the same
+  // process, beside calls of its own (memory for its translations, the
+  // file callgrind writes its counts to): there the program takes no more
+  // than no new privileges.
+  if (HOTELBILL_UNDER_VALGRIND()) return confinement;
   confinement.landlockAbi = restrictFilesAndNetwork();
   confinement.callFilter = filterCalls();
   return confinement;

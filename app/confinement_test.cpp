@@ -27,15 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "app/instrumented.h"
 #include "app/key_wait.h"
 
 namespace {
-
-#ifdef HOTELBILL_COVERAGE
-constexpr bool kCountsCoverage = true;
-#else
-constexpr bool kCountsCoverage = false;
-#endif
 
 // What a child reports, written into a buffer of its own: once confined,
 // an allocation may need a call that the filter refuses (it does under the
@@ -200,9 +195,10 @@ TEST(Confinement, LeavesTheProcessItsOwnDescriptorsAndSignalsAlone) {
     // leaves a forked child hanging, as the key wait's races found.
     GTEST_SKIP() << "qemu-user confines nothing, and hangs forked children";
   }
-#ifdef HOTELBILL_COVERAGE
-  GTEST_SKIP() << "a build that counts coverage refuses nothing";
-#endif
+  if (kRefusesNothing) {
+    GTEST_SKIP() << "a build that counts coverage, or runs under a sanitizer, "
+                    "refuses nothing";
+  }
   EXPECT_EQ("no new privileges 1\n"
             "filter 1\n" +
                 line("landlock", landlockAbi() > 0) +
@@ -222,9 +218,10 @@ TEST(Confinement, LeavesTheProcessItsOwnDescriptorsAndSignalsAlone) {
 TEST(Confinement, LandlockAloneClosesFilesAndTcp) {
   const int abi = landlockAbi();
   if (abi == 0) GTEST_SKIP() << "the kernel has no Landlock";
-#ifdef HOTELBILL_COVERAGE
-  GTEST_SKIP() << "a build that counts coverage leaves files open";
-#endif
+  if (kRefusesNothing) {
+    GTEST_SKIP() << "a build that counts coverage, or runs under a sanitizer, "
+                    "leaves files open";
+  }
   EXPECT_EQ(line("landlock", abi) + line("open a file", EACCES) +
                 line("create a file", EACCES) + line("run a program", EACCES) +
                 line("connect to a TCP port", abi >= 4 ? EACCES : ECONNREFUSED) +
@@ -293,8 +290,8 @@ TEST(Confinement, GoesOnWithoutWhatTheKernelRefuses) {
   const int abi = landlockAbi() > 0;
   const std::string opens = "open the terminal as unconfined\n";
   // With no rule for the terminal's path, Landlock refuses it too (but in
-  // a build that counts coverage, which leaves files open).
-  const std::string pathless = abi == 0 || kCountsCoverage ? opens : "open the terminal refused\n";
+  // an instrumented build, which leaves files open).
+  const std::string pathless = abi == 0 || kRefusesNothing ? opens : "open the terminal refused\n";
   const struct {
     const char* kernel;
     std::vector<Refused> refused;
@@ -389,9 +386,10 @@ void confinedAtAnsweredVersion(Report& report) {
 // signals too; the terminal opens at every version.
 TEST(Confinement, LandlockHoldsAtEveryVersionTheKernelOffers) {
   if (landlockAbi() < 6) GTEST_SKIP() << "a kernel with Landlock 6 or later answers for older ones";
-#ifdef HOTELBILL_COVERAGE
-  GTEST_SKIP() << "a build that counts coverage leaves files open";
-#endif
+  if (kRefusesNothing) {
+    GTEST_SKIP() << "a build that counts coverage, or runs under a sanitizer, "
+                    "leaves files open";
+  }
   for (int version = 1; version <= 7; ++version) {
     answeredVersion = version;
     EXPECT_EQ(line("landlock", version) + line("open a file", EACCES) +
@@ -404,6 +402,52 @@ TEST(Confinement, LandlockHoldsAtEveryVersionTheKernelOffers) {
 }
 
 #endif
+
+// An index one past the end of an array, read where nothing can see it
+// coming.
+int readPastTheEnd() {
+  int values[4] = {1, 2, 3, 4};
+  volatile int index = 4;
+  return values[index];
+}
+
+// Under a sanitizer, a memory error made once the process is confined is
+// reported by name, and the process does not end well: the confinement
+// lets the sanitizer's run-time allocate and write its report.
+TEST(Confinement, LetsASanitizerReportAMemoryError) {
+  if (!kSanitized) GTEST_SKIP() << "for a build with a sanitizer";
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
+    GTEST_SKIP() << "qemu-user confines nothing, and hangs forked children";
+  }
+  int errors[2];
+  ASSERT_EQ(0, pipe(errors));
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(errors[1], STDERR_FILENO);
+    close(errors[0]);
+    close(errors[1]);
+    const Confinement confinement = confineProcess();
+    if (!confinement.callFilter) _exit(3);
+    _exit(readPastTheEnd() == 0 ? 4 : 0);
+  }
+  close(errors[1]);
+  std::string report;
+  char buffer[512];
+  ssize_t got;
+  while ((got = read(errors[0], buffer, sizeof buffer)) > 0) {
+    report.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(errors[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3)
+      << "the kernel took no call filter";
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "ended well after a memory error";
+  EXPECT_TRUE(report.find("runtime error: index 4 out of bounds") != std::string::npos ||
+              report.find("AddressSanitizer: stack-buffer-overflow") != std::string::npos)
+      << report;
+}
 
 TEST(Confinement, AsksLandlockForWhatEachVersionKnows) {
   const struct {

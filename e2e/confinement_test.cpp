@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/instrumented.h"
 #include "e2e/process_table.h"
 #include "e2e/pseudo_terminal.h"
 #include "e2e/worked_bill.h"
@@ -137,9 +138,10 @@ bool runsAmd64Program(pid_t pid) {
 
 TEST(Confinement, CallsPutIntoTheWaitingProgramFail) {
   if (!runsNatively()) GTEST_SKIP() << "qemu-user and wine confine nothing";
-#ifdef HOTELBILL_COVERAGE
-  GTEST_SKIP() << "a build that counts coverage refuses nothing";
-#endif
+  if (kRefusesNothing) {
+    GTEST_SKIP() << "a build that counts coverage, or runs under a sanitizer, "
+                    "refuses nothing";
+  }
   char folder[] = "/tmp/hotelbill-confined-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(folder));
   const std::string made = std::string(folder) + "/made";
