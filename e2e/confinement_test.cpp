@@ -39,6 +39,25 @@ TEST(Confinement, TheKernelShowsTheWaitingProgramConfined) {
   expectAKeyEndsTheWait(run);
 }
 
+// Under valgrind, which makes the program's calls itself beside calls of
+// its own, the program takes no more than no new privileges: it prints the
+// bill and ends with status 0 as it would alone.
+TEST(Confinement, UnderValgrindTheProgramRunsAsAlone) {
+  if (!runsNatively()) GTEST_SKIP() << "valgrind runs a native program";
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's run-time does not run under valgrind";
+  if (access("/usr/bin/valgrind", X_OK) != 0) GTEST_SKIP() << "no valgrind here";
+  RunStart start;
+  start.inputFile = kWorkedAnswersFile;
+  start.command = {"/usr/bin/valgrind", "-q", "--tool=memcheck"};
+  const std::vector<std::string> program = programCommand();
+  start.command.insert(start.command.end(), program.begin(), program.end());
+  start.limit = std::chrono::milliseconds(60000);
+  const Finished end = runDetached(start);
+  EXPECT_TRUE(end.exited) << end.err;
+  EXPECT_EQ(0, end.exitStatus) << end.err;
+  EXPECT_EQ(readFixture("worked_bill.expected"), end.out) << end.err;
+}
+
 #if defined(__x86_64__)
 
 // A traced program, stopped where it sleeps in a system call, made to run
