@@ -286,19 +286,24 @@ TEST(DialogueAtTerminal, AtARawTerminalAnAnswerInPiecesIsOneAnswer) {
 // SIGHUP ignored as after nohup) has ended its input: the run ends without
 // a bill and fails.
 TEST(DialogueAtTerminal, AHangUpAtARawTerminalEndsTheInput) {
-  PtyStart start;
-  start.raw = true;
-  start.ignoredSignal = SIGHUP;
-  PtyRun run = startOnPty(start);
-  ASSERT_TRUE(waitFor(run, kFirstPrompt));
-  type(run, "80\r");
-  ASSERT_TRUE(waitFor(run, "Preis pro Fruehstueck ............: "));
-  run.master.reset();
-  const Finished end = waitForEnd(run);
-  EXPECT_FALSE(end.timedOut);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(1, end.exitStatus);
-  endRun(run);
+  // At a prompt, or while the rest of a bad answer's line is still to
+  // come, which then never does.
+  for (const char* typed : {"80\r", "80,00 12"}) {
+    SCOPED_TRACE(typed);
+    PtyStart start;
+    start.raw = true;
+    start.ignoredSignal = SIGHUP;
+    PtyRun run = startOnPty(start);
+    ASSERT_TRUE(waitFor(run, kFirstPrompt));
+    ASSERT_TRUE(typeAndWaitTaken(run, typed));
+    ASSERT_TRUE(stillWaiting(run));
+    run.master.reset();
+    const Finished end = waitForEnd(run);
+    EXPECT_FALSE(end.timedOut);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(1, end.exitStatus);
+    endRun(run);
+  }
 }
 
 TEST(DialogueAtTerminal, WaitsForTypingOnATerminalThatAnswersAtOnce) {
