@@ -174,23 +174,16 @@ bool OutputBuffer::flush() {
   while (error_ == 0 && next < end) {
     const long wrote =
         write_(descriptor_, next, static_cast<std::size_t>(end - next));
-    // A write of something returns 0 nowhere this runs; should one, that is
-    // an error too.
-    // EQUIVALENT_MUTANT('>' -> '>='): A write of something returns 0 nowhere
-    // this runs, nor in any test's transfer: only a 0 tells these apart.
+    // A write of something that returns 0 (a broken device's, or a
+    // preloaded library's) is an error too: tried again, it might never
+    // move anything.
     if (wrote > 0) {
       next += wrote;
-    // EQUIVALENT_MUTANT(0 -> 1, '<' -> '<='): A write of something returns 0
-    // nowhere this runs, nor in any test's transfer: only a 0 tells these
-    // apart.
-    } else if (wrote < 0 && (errno == EINTR ||  // GCOVR_EXCL_BR_LINE
+    } else if (wrote < 0 && (errno == EINTR ||
                              waitedUntilReady(descriptor_, Transfer::kWrite))) {
       // try again
     } else {
-      // EQUIVALENT_MUTANT('<' -> '<=', 0 -> 1): A write of something returns 0
-      // nowhere this runs, nor in any test's transfer: only a 0 tells these
-      // apart.
-      error_ = wrote < 0 ? errno : EIO;  // GCOVR_EXCL_BR_LINE
+      error_ = wrote < 0 ? errno : EIO;
     }
   }
   // After a failure everything is dropped, as from a stream that failed.

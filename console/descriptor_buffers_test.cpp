@@ -188,6 +188,21 @@ TEST(OutputBuffer, ReportsAFailedWriteAndDropsTheRest) {
   close(full);
 }
 
+// A write that moves nothing and names no error (as a broken device's,
+// or a preloaded library's) is a failure, with EIO, at once: tried again,
+// it could return nothing for ever. What errno holds then is left from
+// before, and says nothing of it: not even an EINTR.
+TEST(OutputBuffer, TakesAWriteOfNothingForAFailure) {
+  MemoryOutput out;
+  out.memory.zeroWrites = 1000;  // then it writes
+  errno = EINTR;
+  out.buffer << "a line\n";
+  EXPECT_FALSE(out.buffer.flush());
+  EXPECT_EQ(EIO, out.buffer.writeError());
+  EXPECT_EQ(1, out.memory.calls) << "tried again";
+  EXPECT_EQ("", out.memory.output);
+}
+
 TEST(OutputBuffer, WritesEverythingWhenFlushed) {
   int ends[2];
   ASSERT_EQ(0, pipe(ends));

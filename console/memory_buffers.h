@@ -27,6 +27,7 @@ struct MemoryDescriptor {
   int notReadyEvery = 0;       // every Nth call fails with EAGAIN (N >= 2)
   std::size_t failAfter = kWhole;  // bytes moved before every call fails
   int failError = EIO;             // with this errno
+  int zeroWrites = 0;  // this many writes first move nothing and return 0
   std::size_t moved = 0;       // bytes read or written so far
   int calls = 0;               // transfers asked for, failed ones included
   int transfers = 0;           // those that moved bytes
@@ -86,6 +87,11 @@ inline long read(int descriptor, char* bytes, std::size_t size) {
 
 inline long write(int descriptor, const char* bytes, std::size_t size) {
   MemoryDescriptor& m = *slots[descriptor - kFirst];
+  if (m.zeroWrites > 0) {
+    --m.zeroWrites;
+    ++m.calls;
+    return 0;
+  }
   const long room = allowed(m, size);
   if (room <= 0) return room;
   m.output.append(bytes, static_cast<std::size_t>(room));
