@@ -159,13 +159,12 @@ KeyModeEnd waitInKeyMode(int tty, const termios& saved, SignalWatch& w,
   // can leave the terminal's output stopped. Turning IXON off also lets
   // output go on that a Ctrl-S had stopped before.
   keyMode.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  // EQUIVALENT_MUTANT(statement removed): The wait sleeps in ppoll until a byte
-  // has come, so a read in key mode always finds one: MIN and TIME never come
-  // into it.
+  // One byte is a key's start: poll waits for MIN bytes, whatever MIN the
+  // terminal had.
   keyMode.c_cc[VMIN] = 1;
-  // EQUIVALENT_MUTANT(statement removed, 0 -> 1): The wait sleeps in ppoll
-  // until a byte has come, so a read in key mode always finds one: MIN and TIME
-  // never come into it.
+  // EQUIVALENT_MUTANT(statement removed, 0 -> 1): With MIN 1, a read
+  // returns once a byte has come, and poll waits for one byte, whatever
+  // TIME says.
   keyMode.c_cc[VTIME] = 0;
   enterKeyMode(w, tty, saved);
   // The group had the terminal a moment ago (waitUntilForeground). Should

@@ -21,8 +21,7 @@ enum class Request { kBill, kHelp, kVersion };
 // What the arguments ask for: --help or --version, whichever comes first,
 // or else the bill. Every other argument is ignored.
 Request requestOf(int argc, char** argv) {
-  // EQUIVALENT_MUTANT(1 -> 0): argv[0] is the program's own name, which is
-  // never --help or --version.
+  // argv[0] is the program's own name, whatever the caller made it.
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help") return Request::kHelp;

@@ -352,6 +352,18 @@ TEST(KeyWait, WatchesSigcontEvenWhenTheCallerIgnoredIt) {
   expectAKeyEndsTheWait(run);
 }
 
+// Key mode takes one key, whatever MIN the terminal had: after `stty min
+// 5` an arrow key, three bytes, still ends the wait, and MIN is 5 again.
+TEST(KeyWait, TakesAKeyWhateverMinTheTerminalHad) {
+  PtyStart start{kWorkedAnswersFile};
+  start.min = 5;
+  PtyRun run = startOnPty(start);
+  ASSERT_TRUE(waitForKeyWait(run));
+  const std::string before = run.seen;
+  type(run, "\x1b[A");
+  expectTakenWhole(run, before);
+}
+
 // As after nohup: the program leaves an ignored signal ignored.
 TEST(KeyWait, KeepsWaitingThroughASignalTheCallerIgnored) {
   PtyStart start{kWorkedAnswersFile};

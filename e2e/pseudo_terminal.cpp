@@ -118,6 +118,7 @@ PtyRun startOnPty(const PtyStart& start) {
       modes.c_cc[VMIN] = 0;
       modes.c_cc[VTIME] = 0;
     }
+    if (start.min >= 0) modes.c_cc[VMIN] = static_cast<cc_t>(start.min);
     if (start.raw) {
       modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
       modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);

@@ -47,6 +47,9 @@ struct PtyStart {
   // The terminal is left raw, as `stty raw` leaves it: no line editing,
   // Enter sends CR alone, and output is sent as written, LF without CR.
   bool raw = false;
+  // If not -1, the terminal's MIN, as `stty min N` leaves it on a terminal
+  // that stays canonical: what a read without line editing waits for.
+  int min = -1;
 };
 
 // Starts the program on a new pseudo-terminal.

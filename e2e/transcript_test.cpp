@@ -294,6 +294,21 @@ TEST(Transcript, HelpAndVersionNeedNoInput) {
       << full.err;
 }
 
+// The program's own name is no option, whatever a caller named it:
+// started as --version (exec -a), it still makes the bill.
+TEST(Transcript, ItsOwnNameIsNoOption) {
+  if (windowsBuild()) GTEST_SKIP() << "exec -a names a POSIX program";
+  RunStart start;
+  start.input = kWorked;
+  start.command = {"/bin/bash", "-c", "exec -a --version \"$0\" \"$@\""};
+  const std::vector<std::string> program = programCommand();
+  start.command.insert(start.command.end(), program.begin(), program.end());
+  const Finished end = runDetached(start);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
+}
+
 TEST(Transcript, AReaderThatLeftEndsTheRun) {
   RunStart start;
   start.input = kWorked;
