@@ -679,6 +679,36 @@ TEST(KeyWaitRaces, ABackgroundWaitStopsThoughItsCallerBlockedSigttou) {
 
 // The wait's half second and its gaps between a key's bytes are measured
 // on the monotonic clock, in milliseconds.
+// No handler of the watch is interrupted by a signal it must not meet:
+// while one records a signal, every other recorded one waits (a SIGTSTP
+// that came inside SIGCONT's handler would otherwise be recorded, then
+// cancelled by the SIGCONT's record as it went on); while the core
+// signals' handler restores the terminal, SIGTTOU waits, so that a shell
+// that took the terminal back meanwhile cannot stop it half-way.
+TEST(SignalWatch, ItsHandlersAreNotInterruptedByWhatTheyMustNotMeet) {
+  SignalWatch& w = startSignalWatch();
+  int recorded = 0;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&w.recorded, signal) != 1) continue;
+    ++recorded;
+    struct sigaction now {};
+    ASSERT_EQ(0, sigaction(signal, nullptr, &now));
+    for (int other = 1; other < NSIG; ++other) {
+      if (sigismember(&w.recorded, other) == 1) {
+        EXPECT_EQ(1, sigismember(&now.sa_mask, other))
+            << strsignal(other) << " may interrupt " << strsignal(signal);
+      }
+    }
+  }
+  EXPECT_GT(recorded, 1);
+  for (const int core : {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP}) {
+    struct sigaction now {};
+    ASSERT_EQ(0, sigaction(core, nullptr, &now));
+    EXPECT_EQ(1, sigismember(&now.sa_mask, SIGTTOU)) << strsignal(core);
+  }
+  endSignalWatch(w);
+}
+
 TEST(MonotonicMs, CountsTheMonotonicClocksMilliseconds) {
   const auto milliseconds = [](const timespec& at) {
     return static_cast<long long>(at.tv_sec) * 1000 + at.tv_nsec / 1000000;

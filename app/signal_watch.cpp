@@ -116,11 +116,6 @@ SignalWatch& startSignalWatch() {
   // set is the empty set.
   sigemptyset(&theWatch.recording.sa_mask);
   forEachRecorded([](int signal) {
-    // EQUIVALENT_MUTANT(statement removed): Lets one recording handler
-    // interrupt another: each makes one store, so only a signal that comes
-    // between a handler's entry and its store could be recorded out of order.
-    // No test can force it: no seam reaches between a handler's entry and its
-    // one store.
     sigaddset(&theWatch.recording.sa_mask, signal);
   });
   forEachRecorded([](int signal) { watch(signal, theWatch.recording); });
@@ -131,11 +126,6 @@ SignalWatch& startSignalWatch() {
   // static storage that is zero, and restoring is value-initialised: the zeroed
   // set is the empty set.
   sigemptyset(&restoring.sa_mask);
-  // EQUIVALENT_MUTANT(statement removed): The handler restores only when its
-  // group has the terminal in the foreground, so no SIGTTOU comes, but for a
-  // shell that takes the terminal back between its look and its restore. No
-  // test can force it: no seam reaches between a handler's entry and its one
-  // store.
   sigaddset(&restoring.sa_mask, SIGTTOU);
   for (int signal : kCoreSignals) watch(signal, restoring);
   return theWatch;
