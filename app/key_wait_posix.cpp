@@ -194,8 +194,9 @@ bool waitUntilForeground(int tty, const SignalWatch& w,
                          const KeyWaitSystem& system) {
   for (;;) {
     const pid_t foreground = system.foreground(tty);
-    // EQUIVALENT_MUTANT('<' -> '<=', 0 -> 1): tcgetpgrp never gives 0: no
-    // process group has the number 0.
+    // A foreground group outside the process's PID namespace is numbered
+    // 0 there, and so is its own group when it lies outside too: 0 is a
+    // group like any other.
     if (foreground < 0) return false;
     if (foreground == getpgrp()) return true;
     if (signalled(w)) return true;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -488,6 +489,51 @@ TEST(KeyWait, EndsAtOnceWithoutADevTty) {
   EXPECT_EQ(0, end.exitStatus) << end.out;
   EXPECT_NE(std::string::npos,
             end.out.find(kWorkedLastLine));
+  endRun(run);
+}
+
+// Whether this process may make a PID namespace, asked of a child.
+bool mayMakeAPidNamespace() {
+  const pid_t child = fork();
+  if (child == 0) _exit(unshare(CLONE_NEWPID) == 0 ? 0 : 1);
+  int status = 1;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a PID namespace of its own (as after unshare --pid --fork), the
+// program's group and the terminal's foreground group lie outside it, and
+// both are numbered 0 there: it is in the foreground all the same, and
+// waits for its key.
+TEST(KeyWait, WaitsInAPidNamespaceOfItsOwn) {
+  if (windowsBuild() || emulatedBuild()) {
+    GTEST_SKIP() << "for a native program";
+  }
+  if (!mayMakeAPidNamespace()) {
+    GTEST_SKIP() << "no PID namespace of its own here: that needs "
+                    "CAP_SYS_ADMIN";
+  }
+  const std::vector<std::string> program = programCommand();
+  PtyRun run = forkOnPty([&program] {
+    if (unshare(CLONE_NEWPID) != 0) _exit(120);
+    const pid_t first = fork();  // the namespace's first process
+    if (first == 0) {
+      const int answers = open(kWorkedAnswersFile.c_str(), O_RDONLY);
+      dup2(answers, STDIN_FILENO);
+      close(answers);
+      execCommand(program);
+    }
+    int status = 0;
+    waitpid(first, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  });
+  ASSERT_TRUE(waitForKeyMode(run)) << "it did not wait";
+  ASSERT_TRUE(waitFor(run, kWorkedLastLine + "\r\n"));
+  type(run, "x");
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_TRUE(modesRestored(run));
   endRun(run);
 }
 
