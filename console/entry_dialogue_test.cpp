@@ -176,6 +176,13 @@ TEST(EntryDialogue, RedirectedInputEndsAtTheFirstBadOrMissingAnswer) {
        "hotelbill: Preis pro Uebernachtung: ungueltige Eingabe \"" +
            std::string(40, '9') +
            "...\": zu lang, erlaubt sind hoechstens 1000 Bytes\n"},
+      // Its first 1000 bytes are a price, 1: too long all the same, and the
+      // rest of it is no next answer.
+      {"too long, a price within the limit", "1." + std::string(1999, '0'),
+       kTitle + firstTwo.substr(0, 36) + "\n",
+       "hotelbill: Preis pro Uebernachtung: ungueltige Eingabe \"1." +
+           std::string(38, '0') +
+           "...\": zu lang, erlaubt sind hoechstens 1000 Bytes\n"},
       {"control characters", "\x1b]0;owned\x07", kTitle + firstTwo.substr(0, 36) + "\n",
        "hotelbill: Preis pro Uebernachtung: ungueltige Eingabe "
        "\"\\x1b]0;owned\\x07\": Steuerzeichen nicht erlaubt, erwartet: "
