@@ -178,22 +178,29 @@ TEST(DialogueAtTerminal, TheLineOfABadAnswerEndsAsItWasSent) {
 }
 
 TEST(DialogueAtTerminal, CtrlDEndsTheRunWithoutABill) {
-  PtyRun run = startOnPty();
-  ASSERT_TRUE(waitFor(run, kFirstPrompt));
-  type(run, "80\n");
-  ASSERT_TRUE(waitFor(run, "Preis pro Fruehstueck ............: "));
-  type(run, "\x04");
-  const Finished end = waitForEnd(run);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(1, end.exitStatus);
-  EXPECT_NE(std::string::npos,
-            end.out.find("Preis pro Fruehstueck ............: \r\n"
-                         "hotelbill: Preis pro Fruehstueck: Eingabe "
-                         "vorzeitig beendet\r\n(1 von 25 Antworten "
-                         "gelesen)\r\n"));
-  EXPECT_EQ(std::string::npos, end.out.find("Gesamtkosten"));
-  EXPECT_TRUE(modesRestored(run));
-  endRun(run);
+  // Also where MIN is 0 on a terminal that stays canonical (stty min 0):
+  // there a read of nothing is the end of the input all the same.
+  for (const int min : {-1, 0}) {
+    SCOPED_TRACE(min < 0 ? "as a terminal starts" : "MIN 0");
+    PtyStart start;
+    start.min = min;
+    PtyRun run = startOnPty(start);
+    ASSERT_TRUE(waitFor(run, kFirstPrompt));
+    type(run, "80\n");
+    ASSERT_TRUE(waitFor(run, "Preis pro Fruehstueck ............: "));
+    type(run, "\x04");
+    const Finished end = waitForEnd(run);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(1, end.exitStatus);
+    EXPECT_NE(std::string::npos,
+              end.out.find("Preis pro Fruehstueck ............: \r\n"
+                           "hotelbill: Preis pro Fruehstueck: Eingabe "
+                           "vorzeitig beendet\r\n(1 von 25 Antworten "
+                           "gelesen)\r\n"));
+    EXPECT_EQ(std::string::npos, end.out.find("Gesamtkosten"));
+    EXPECT_TRUE(modesRestored(run));
+    endRun(run);
+  }
 }
 
 // Answers typed ahead on one line leave the cursor after the last prompt:
