@@ -177,6 +177,33 @@ TEST(DialogueAtTerminal, TheLineOfABadAnswerEndsAsItWasSent) {
   }
 }
 
+// Answers from a file while the output is a terminal are a script's,
+// whatever the screen: the first bad one ends the run with one line, as
+// redirected input always does, and nothing is asked again.
+TEST(DialogueAtTerminal, AnswersFromAFileEndAtTheFirstBadOneThoughOnScreen) {
+  char name[] = "/tmp/hotelbill-answers-XXXXXX";
+  const int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  const std::string answers = "80,00\n" + kWorkedAnswers;
+  ASSERT_EQ(static_cast<ssize_t>(answers.size()),
+            write(file, answers.data(), answers.size()));
+  close(file);
+  PtyRun run = startOnPty(PtyStart{name});
+  const Finished end = waitForEnd(run);
+  unlink(name);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(1, end.exitStatus);
+  EXPECT_NE(std::string::npos,
+            end.out.find(kFirstPrompt + "\r\n"
+                         "hotelbill: Preis pro Uebernachtung: ungueltige "
+                         "Eingabe \"80,00\": Komma statt Dezimalpunkt, "
+                         "erwartet: Preis wie 12.50\r\n"))
+      << end.out;
+  EXPECT_EQ(end.out.find(kFirstPrompt), end.out.rfind(kFirstPrompt))
+      << "asked again";
+  endRun(run);
+}
+
 TEST(DialogueAtTerminal, CtrlDEndsTheRunWithoutABill) {
   // Also where MIN is 0 on a terminal that stays canonical (stty min 0):
   // there a read of nothing is the end of the input all the same.
