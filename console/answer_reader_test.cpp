@@ -461,6 +461,11 @@ TEST(QuoteAnswer, ShowsOnlyCharactersThatShowAsThemselves) {
       {0x0600, "Cf, arabic number sign", false},
       {0x0605, "Cf, arabic number mark above", false},
       {0x200b, "Cf, zero width space", false},
+      // Either side of a bidi control, which would turn the quote around.
+      {0x200a, "Zs, hair space, the end of a run shown", true},
+      {0x200f, "Cf, right-to-left mark", false},
+      {0x2010, "Pd, hyphen, the start of the next run", true},
+      {0x202e, "Cf, right-to-left override", false},
       {0xfeff, "Cf, byte order mark", false},
       {0xe000, "Co, private use", false},
       {0xf0000, "Co, a private plane", false},
