@@ -45,6 +45,12 @@ TEST(Confinement, TheKernelShowsTheWaitingProgramConfined) {
 TEST(Confinement, UnderValgrindTheProgramRunsAsAlone) {
   if (!runsNatively()) GTEST_SKIP() << "valgrind runs a native program";
   if (kSanitized) GTEST_SKIP() << "a sanitizer's run-time does not run under valgrind";
+#ifdef __clang__
+  // valgrind 3.19 gives up on the DWARF 5 of Clang 14 (DW_FORM_strx1 and
+  // its kin) before the program starts.
+  GTEST_SKIP() << "Debian 12's valgrind cannot read a Clang build's debug "
+                  "information";
+#endif
   if (access("/usr/bin/valgrind", X_OK) != 0) GTEST_SKIP() << "no valgrind here";
   RunStart start;
   start.inputFile = kWorkedAnswersFile;
