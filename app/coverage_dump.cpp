@@ -7,7 +7,8 @@
 // One descriptor is held from the start and let go just before the counts
 // are written, so that a run that used up every other one (the tests make
 // such runs) can still write them; and a run whose files were held to a
-// size (RLIMIT_FSIZE) has the limit lifted as far as it may be first.
+// size (RLIMIT_FSIZE), or its descriptors (RLIMIT_NOFILE), has the limit
+// lifted as far as it may be first.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,6 +25,13 @@ int held = -1;
 void letGo() {
   if (held >= 0) close(held);
   held = -1;
+  // A run allowed fewer descriptors than it holds (RLIMIT_NOFILE lowered
+  // on the running program) may open them again up to its hard limit.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   rlimit size{};
   if (getrlimit(RLIMIT_FSIZE, &size) == 0) {
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};

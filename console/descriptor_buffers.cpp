@@ -78,8 +78,9 @@ bool waitedUntilReady(int descriptor, Transfer transfer) {
     // limit (any negative one) returns only once the descriptor is ready, with
     // 1, or fails.
     if (poll(&ready, 1, -1) >= 0) return true;
-    // poll fails otherwise only for a bad argument, which this is not.
-    if (errno != EINTR) return false;  // GCOVR_EXCL_BR_LINE
+    // Otherwise poll fails for good: out of memory, or allowed no
+    // descriptor at all (RLIMIT_NOFILE lowered to 0).
+    if (errno != EINTR) return false;
   }
 }
 
@@ -103,8 +104,9 @@ bool waitedForTyping(int descriptor) {
   // (any negative one) returns only once the terminal is ready, with 1, or
   // fails.
   while (poll(&typed, 1, -1) < 0) {
-    // poll fails otherwise only for a bad argument, which this is not.
-    if (errno != EINTR) return false;  // GCOVR_EXCL_BR_LINE
+    // Otherwise poll fails for good: out of memory, or allowed no
+    // descriptor at all (RLIMIT_NOFILE lowered to 0).
+    if (errno != EINTR) return false;
   }
   return (typed.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -336,6 +337,47 @@ TEST(DialogueAtTerminal, AHangUpAtARawTerminalEndsTheInput) {
     EXPECT_FALSE(end.timedOut);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(1, end.exitStatus);
+    endRun(run);
+  }
+}
+
+// Should poll itself fail while the program waits for typing at such a
+// terminal (here no descriptor may be open any more, RLIMIT_NOFILE lowered
+// to 0 on the running program, so that poll refuses even one, once it
+// starts again after a stop), the run ends with the reason, and no bill:
+// it never waits on blind, nor takes the failure for an answer.
+TEST(DialogueAtTerminal, APollThatFailsEndsTheRunWithTheReason) {
+  PtyStart nonBlocking;
+  nonBlocking.nonBlocking = true;
+  PtyStart minZero;
+  minZero.minZero = true;
+  const struct {
+    const char* name;
+    PtyStart start;
+    std::string said;
+  } cases[] = {
+      {"non-blocking", nonBlocking,
+       "hotelbill: Fehler beim Lesen der Eingabe: Ungueltiges Argument"},
+      {"MIN 0", minZero, "hotelbill: Preis pro Uebernachtung: Eingabe vorzeitig beendet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run = startOnPty(c.start);
+    ASSERT_TRUE(waitFor(run, kFirstPrompt));
+    ASSERT_TRUE(stillWaiting(run));
+    const pid_t pid = run.pid.get();
+    rlimit files{};
+    ASSERT_EQ(0, prlimit(pid, RLIMIT_NOFILE, nullptr, &files));
+    files.rlim_cur = 0;
+    ASSERT_EQ(0, prlimit(pid, RLIMIT_NOFILE, &files, nullptr));
+    kill(pid, SIGSTOP);
+    ASSERT_TRUE(waitForState(pid, 'T'));
+    kill(pid, SIGCONT);
+    const Finished end = waitForEnd(run);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(1, end.exitStatus);
+    EXPECT_NE(std::string::npos, end.out.find(c.said)) << end.out;
+    EXPECT_EQ(std::string::npos, end.out.find("Gesamtkosten"));
     endRun(run);
   }
 }
