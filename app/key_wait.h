@@ -62,12 +62,17 @@ enum class Restore {
   // Another process group has the terminal in the foreground (the shell,
   // or a password prompt): its modes are its own, and are left to it.
   kLeftToForeground,
+  // Another program of the same job changed the modes since the wait set
+  // them (a pager after it in a pipeline): they are its, and left as they
+  // are.
+  kChangedByAnother,
   kFailed,
 };
 
 // Gives tty the saved modes back, with flushInput also dropping what is
 // still typed (the rest of a multi-byte key, say), unless another process
-// group has it in the foreground, and tells watch that the terminal has
+// group has it in the foreground or another program has changed the modes
+// the wait set (watch.keyModes), and tells watch that the terminal has
 // left key mode. Tried again for as long as a signal interrupts it; once
 // the watch has an ending signal, without waiting for output to drain.
 // SIGTTOU is blocked meanwhile, so that a restore the shell takes the

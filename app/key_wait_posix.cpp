@@ -166,7 +166,7 @@ KeyModeEnd waitInKeyMode(int tty, const termios& saved, SignalWatch& w,
   // returns once a byte has come, and poll waits for one byte, whatever
   // TIME says.
   keyMode.c_cc[VTIME] = 0;
-  enterKeyMode(w, tty, saved);
+  enterKeyMode(w, tty, saved, keyMode);
   // The group had the terminal a moment ago (waitUntilForeground). Should
   // the shell have taken it back since, this raises SIGTTOU, which is
   // recorded: the wait then stops like any job until it is brought back.
@@ -226,7 +226,9 @@ Restore restoreModes(SignalWatch& watch, int tty, const termios& saved,
   sigset_t before;
   sigprocmask(SIG_BLOCK, &ttou, &before);
   Restore restore = Restore::kLeftToForeground;
-  if (!heldByAnotherGroup(tty)) {
+  if (!heldByAnotherGroup(tty) && !stillInKeyModes(watch, tty)) {
+    restore = Restore::kChangedByAnother;
+  } else if (!heldByAnotherGroup(tty)) {
     int when = flushInput ? TCSAFLUSH : TCSANOW;
     int done;
     while ((done = setModes(tty, when, &saved)) != 0 && errno == EINTR) {

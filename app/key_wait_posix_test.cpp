@@ -47,6 +47,9 @@ int interruptedSetter(int tty, int when, const termios* modes) {
   return tcsetattr(tty, when, modes);
 }
 
+// A restore is tried again while a signal interrupts it; and made only
+// while the terminal still has the modes the wait set: once another
+// program of the job (a pager) has changed them, they are its.
 TEST(RestoreModes, TriesAgainWhileASignalInterruptsIt) {
   const struct {
     const char* name;
@@ -55,12 +58,24 @@ TEST(RestoreModes, TriesAgainWhileASignalInterruptsIt) {
     bool flushInput;
     Restore restore;
     int calls;
+    // What another program changed of the modes the wait set, if anything.
+    void (*changedByAnother)(termios&) = nullptr;
   } cases[] = {
       {"at once", 0, 0, true, Restore::kRestored, 1},
       {"interrupted once", 1, 0, true, Restore::kRestored, 2},
       {"interrupted five times", 5, 0, false, Restore::kRestored, 6},
       {"failing for another reason", 0, 1, true, Restore::kFailed, 1},
       {"interrupted, then failing", 2, 1, false, Restore::kFailed, 3},
+      {"another turned echo on", 0, 0, true, Restore::kChangedByAnother, 0,
+       [](termios& m) { m.c_lflag |= ECHO; }},
+      {"another changed flow control", 0, 0, true, Restore::kChangedByAnother, 0,
+       [](termios& m) { m.c_iflag ^= IXON; }},
+      {"another changed the interrupt key", 0, 0, true, Restore::kChangedByAnother, 0,
+       [](termios& m) { m.c_cc[VINTR] = 'x' & 0x1f; }},
+      {"another changed the second end of line", 0, 0, true,
+       Restore::kChangedByAnother, 0, [](termios& m) { m.c_cc[VEOL2] = 1; }},
+      {"another changed output and hardware", 0, 0, true, Restore::kChangedByAnother, 0,
+       [](termios& m) { m.c_oflag ^= ONLCR; m.c_cflag ^= HUPCL; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,15 +88,27 @@ TEST(RestoreModes, TriesAgainWhileASignalInterruptsIt) {
     keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     ASSERT_EQ(0, tcsetattr(slave, TCSANOW, &keyMode));
 
+    termios another = keyMode;
+    if (c.changedByAnother != nullptr) {
+      c.changedByAnother(another);
+      ASSERT_EQ(0, tcsetattr(slave, TCSANOW, &another));
+    }
+
     setter = {c.interruptions, c.otherFailures, 0, -1};
     SignalWatch quiet;  // no signal has come
+    quiet.keyModes = keyMode;
     EXPECT_EQ(c.restore, restoreModes(quiet, slave, saved, c.flushInput,
                                       interruptedSetter));
     EXPECT_EQ(c.calls, setter.calls);
-    EXPECT_EQ(c.flushInput ? TCSAFLUSH : TCSANOW, setter.firstWhen);
+    if (c.calls > 0) {
+      EXPECT_EQ(c.flushInput ? TCSAFLUSH : TCSANOW, setter.firstWhen);
+    }
     termios now;
     ASSERT_EQ(0, tcgetattr(slave, &now));
     EXPECT_EQ(c.restore == Restore::kRestored, sameModes(saved, now));
+    if (c.changedByAnother != nullptr) {
+      EXPECT_TRUE(sameModes(another, now));
+    }
     close(master);
     close(slave);
   }

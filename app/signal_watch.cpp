@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "app/coverage_dump.h"
 
@@ -58,7 +59,7 @@ extern "C" void restoreAndEnd(int signal) {
   // modes' load after the terminal's in the core signals' handler, which no
   // compiler here reorders at -O0.
   std::atomic_signal_fence(std::memory_order_acquire);
-  if (tty >= 0 && !heldByAnotherGroup(tty)) {
+  if (tty >= 0 && !heldByAnotherGroup(tty) && stillInKeyModes(theWatch, tty)) {
     tcsetattr(tty, TCSANOW, &theWatch.modesToRestore);
   }
   // EQUIVALENT_MUTANT(statement removed): Writes the counts of a coverage
@@ -145,8 +146,10 @@ bool signalled(const SignalWatch& watch) {
   return watch.ending != 0 || watch.stop != 0 || watch.continued != 0;
 }
 
-void enterKeyMode(SignalWatch& watch, int tty, const termios& saved) {
+void enterKeyMode(SignalWatch& watch, int tty, const termios& saved,
+                  const termios& keyModes) {
   watch.modesToRestore = saved;
+  watch.keyModes = keyModes;
   // EQUIVALENT_MUTANT(statement removed): A compiler barrier: it keeps the
   // modes' store before the terminal's (and the load after), which no compiler
   // here reorders in this build.
@@ -187,6 +190,16 @@ sigset_t onlySigttou() {
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   return ttou;
+}
+
+bool stillInKeyModes(const SignalWatch& watch, int tty) {
+  termios now{};
+  if (tcgetattr(tty, &now) != 0) return true;
+  const termios& set = watch.keyModes;
+  // Every field compared, whichever differs.
+  return (now.c_iflag == set.c_iflag) & (now.c_oflag == set.c_oflag) &
+         (now.c_cflag == set.c_cflag) & (now.c_lflag == set.c_lflag) &
+         (std::memcmp(now.c_cc, set.c_cc, sizeof now.c_cc) == 0);
 }
 
 bool heldByAnotherGroup(int tty) {

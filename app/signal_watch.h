@@ -46,6 +46,9 @@ struct SignalWatch {
   // key mode.
   volatile std::sig_atomic_t keyModeTerminal = -1;
   termios modesToRestore{};
+  // The modes the wait set: a restore gives the terminal its modes back
+  // only while it still has these.
+  termios keyModes{};
 
   sigset_t watched{};            // the signals caught
   // Those of them whose handler records them: blocked while the key wait
@@ -73,7 +76,8 @@ bool signalled(const SignalWatch& watch);
 // saved should one come; leaveKeyMode() that it is not. The modes are
 // stored before the terminal is, so a handler that sees the terminal sees
 // them.
-void enterKeyMode(SignalWatch& watch, int tty, const termios& saved);
+void enterKeyMode(SignalWatch& watch, int tty, const termios& saved,
+                  const termios& keyModes);
 void leaveKeyMode(SignalWatch& watch);
 
 // Stops the process by the stop signal recorded, giving it its default
@@ -96,3 +100,10 @@ sigset_t onlySigttou();
 // are that group's to set. A terminal that is no longer the session's
 // (its shell has gone) has no such group. Safe in a handler.
 bool heldByAnotherGroup(int tty);
+
+// True while tty has the modes the wait set (watch.keyModes), or when
+// they cannot be read. Once another program of the same job has changed
+// them (a pager after the program in a pipeline, which sets its own and
+// puts back what it found), they are its, and no restore touches them.
+// Safe in a handler.
+bool stillInKeyModes(const SignalWatch& watch, int tty);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "e2e/pseudo_terminal.h"
+#include "e2e/terminal_modes.h"
 #include "e2e/worked_bill.h"
 
 namespace {
@@ -363,6 +364,47 @@ TEST(KeyWait, TakesAKeyWhateverMinTheTerminalHad) {
   const std::string before = run.seen;
   type(run, "\x1b[A");
   expectTakenWhole(run, before);
+}
+
+// A pager after the program in a pipeline (hotelbill < answers | less)
+// may set its modes before the wait begins, and put back what it found as
+// it ends, while the wait still waits. The wait then leaves the terminal
+// as the pager left it: it never puts back the pager's modes, which would
+// leave the shell without echo.
+TEST(KeyWait, LeavesTheTerminalAsAPagerThatEndedLeftIt) {
+  // Ended by a key, or by a signal that dumps core, whose handler restores
+  // the terminal itself.
+  for (const int signal : {0, SIGSEGV}) {
+    SCOPED_TRACE(signal == 0 ? "a key" : "SIGSEGV");
+    const std::vector<std::string> program = programCommand();
+    termios shell{};
+    PtyRun run = forkOnPty(
+        [&program] {
+          const int answers = open(kWorkedAnswersFile.c_str(), O_RDONLY);
+          dup2(answers, STDIN_FILENO);
+          close(answers);
+          execCommand(program);
+        },
+        [&shell](termios& modes) {
+          shell = modes;
+          modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // the pager's
+        });
+    ASSERT_TRUE(waitForKeyWait(run));
+    // The pager ends, and gives the terminal the shell's modes back.
+    ASSERT_EQ(0, tcsetattr(run.slave.get(), TCSANOW, &shell));
+    if (signal == 0) {
+      type(run, "x\n");  // a line, the terminal being canonical again
+    } else {
+      kill(run.pid.get(), signal);
+    }
+    const Finished end = waitForEnd(run);
+    EXPECT_EQ(signal == 0, end.exited);
+    EXPECT_EQ(signal, end.signal);
+    termios now{};
+    ASSERT_EQ(0, tcgetattr(run.slave.get(), &now));
+    EXPECT_TRUE(sameModes(shell, now)) << "the pager's modes were put back";
+    endRun(run);
+  }
 }
 
 // As after nohup: the program leaves an ignored signal ignored.
