@@ -139,10 +139,9 @@ PriceAnswer parsePrice(std::string_view word) {
   if (!isPriceText(word)) return {0, AnswerError::kMalformed};
   // The text is known to be a plain decimal number, which strtod converts
   // correctly rounded; it never sees "inf", "nan" or hex forms.
-  // EQUIVALENT_MUTANT('+' -> '-', 1 -> 0): Too small by one or two bytes for a
-  // price of the longest answer, whose copy then runs past the buffer. The test
-  // build does not see it; the sanitizers' build, which runs the same rows,
-  // reports it.
+  // SANITIZERS_KILL_MUTANT('+' -> '-', 1 -> 0): Too small by one or two
+  // bytes for a price of the longest answer, whose copy then runs past the
+  // buffer: the sanitizers' build, which runs the same rows, reports it.
   // EQUIVALENT_MUTANT(1 -> 2): A larger buffer than the longest price needs.
   char text[kMaxAnswerLength + 1];
   std::memcpy(text, word.data(), word.size());

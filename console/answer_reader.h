@@ -111,16 +111,17 @@ struct QuotedAnswer {
   // makes.
   std::size_t columns = 0;
   // Quotes, at most four bytes a character (UTF-8, or \xNN), "...".
-  // EQUIVALENT_MUTANT('+' -> '-' #2): Too small for the longest quote, 40
-  // escaped characters with the quotes and the dots (165 bytes), whose last
-  // bytes then run past the buffer. The test build does not see it; the
-  // sanitizers' build, which runs the same rows, reports it.
+  // SANITIZERS_KILL_MUTANT('+' -> '-' #2): Too small for the longest quote,
+  // 40 escaped characters with the quotes and the dots (165 bytes), whose
+  // last bytes then run past the buffer: the sanitizers' build, which runs
+  // the same rows, reports it.
   // EQUIVALENT_MUTANT(2 -> 3, 4 -> 5, 3 -> 4): A larger buffer than the longest
   // quote needs.
-  // EQUIVALENT_MUTANT(2 -> 1, 3 -> 2): One byte short for the longest quote,
-  // 165 bytes: its closing quote goes into the padding at the end of
-  // QuotedAnswer, the object's own, so nothing else is written, and neither the
-  // tests nor the sanitizers can see it.
+  // SANITIZERS_KILL_MUTANT(2 -> 1, 3 -> 2): One byte short for the longest
+  // quote, 165 bytes: its closing quote goes into the padding at the end of
+  // QuotedAnswer, the object's own, which no test sees; the sanitizers'
+  // build checks every array's bounds (-fsanitize=bounds-strict), and
+  // reports it.
   char bytes[2 + 4 * kShownAnswerLength + 3];
 
   std::string_view text() const { return {bytes, length}; }

@@ -203,12 +203,16 @@ TEST_P(JobControl, ACtrlZInsideAKeyStopsTheWaitAndLeavesTheShellNothing) {
 
 // SIGTTOU sent to the wait in the foreground stops it like a Ctrl-Z.
 TEST_P(JobControl, AWaitSentSigttouInTheForegroundStillEndsOnAKey) {
-  type(shell_, kRun + "\n");
-  ASSERT_TRUE(waitForKeyMode(shell_));
-  program_ = findInSession(shell_, programName());
-  ASSERT_GT(program_, 0);
-  stopAndBringBack([this] { kill(program_, SIGTTOU); });
-  endWithAKey();
+  // And SIGTTIN alike: either stops the wait with the shell's modes back.
+  for (const int signal : {SIGTTOU, SIGTTIN}) {
+    SCOPED_TRACE(strsignal(signal));
+    type(shell_, kRun + "\n");
+    ASSERT_TRUE(waitForKeyMode(shell_));
+    program_ = findInSession(shell_, programName());
+    ASSERT_GT(program_, 0);
+    stopAndBringBack([this, signal] { kill(program_, signal); });
+    endWithAKey();
+  }
 }
 
 // Started in the background with the terminal's stop signals ignored or
