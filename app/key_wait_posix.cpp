@@ -172,6 +172,10 @@ KeyModeEnd waitInKeyMode(int tty, const termios& saved, SignalWatch& w,
   // recorded: the wait then stops like any job until it is brought back.
   // An orphaned job gets EIO instead: no key can come.
   if (system.setModes(tty, TCSAFLUSH, &keyMode) != 0) {
+    // EQUIVALENT_MUTANT(statement removed): The change failed, so the
+    // terminal does not have the key modes, and the core signals' handler
+    // restores only a terminal that has them; the next try, or the end of
+    // the watch, comes before any other restore.
     leaveKeyMode(w);
     return {errno == EINTR ? WaitEnd::kSignal : WaitEnd::kNoMoreKeys, true};
   }
