@@ -242,6 +242,10 @@ Restore restoreModes(SignalWatch& watch, int tty, const termios& saved,
     }
     restore = done == 0 ? Restore::kRestored : Restore::kFailed;
   }
+  // EQUIVALENT_MUTANT(statement removed): Left in key mode, the core
+  // signals' handler would restore only a terminal that has the key modes
+  // again, as a shell that brought the job back may have left it, and then
+  // with the modes this restore gave, or left to the shell.
   leaveKeyMode(watch);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return restore;

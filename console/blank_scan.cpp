@@ -54,9 +54,9 @@ std::size_t firstSet(unsigned mask) {
 
 // A long run goes 64 bytes a step, for as long as all 64 are white space;
 // the 16-byte steps then find where exactly it ends.
-// EQUIVALENT_MUTANT(4 -> 3): Steps of 48 over loads of 64 still look at every
-// byte and give the same answers; the loads that reach past the view are what
-// the sanitizers' build reports.
+// SANITIZERS_KILL_MUTANT(4 -> 3): Steps of 48 over loads of 64 still look at
+// every byte and give the same answers; the loads that reach past the view
+// are what the sanitizers' build reports.
 constexpr std::size_t kStride = 4 * kWidth;
 
 }  // namespace
