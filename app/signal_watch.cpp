@@ -159,6 +159,10 @@ void enterKeyMode(SignalWatch& watch, int tty, const termios& saved,
 
 // EQUIVALENT_MUTANT(1 -> 2): Any negative number says the terminal is not in
 // key mode.
+// EQUIVALENT_MUTANT(1 -> 0): Descriptor 0 in its place is standard input,
+// which the core signals' handler then finds without the key modes, or no
+// terminal at all, and gives nothing; or, where it is the terminal that a
+// shell gave back in key mode, gives the modes the wait found.
 void leaveKeyMode(SignalWatch& watch) { watch.keyModeTerminal = -1; }
 
 void stopUntilContinued(SignalWatch& watch, SetAction setAction) {
