@@ -44,9 +44,10 @@ struct SignalWatch {
   // it is as it was, and the modes to give it back (enterKeyMode).
   // EQUIVALENT_MUTANT(1 -> 2): Any negative number says the terminal is not in
   // key mode.
-  // EQUIVALENT_MUTANT(1 -> 0): Descriptor 0 in its place is standard input,
-  // whose modes are never the zeroed key modes of a watch that has not yet
-  // set any: the core signals' handler gives it nothing.
+  // EQUIVALENT_MUTANT(1 -> 0): Descriptor 0 in its place is standard input:
+  // a terminal there never has the zeroed key modes of a watch that has set
+  // none yet, and no other file takes modes, so the core signals' handler
+  // changes nothing.
   volatile std::sig_atomic_t keyModeTerminal = -1;
   termios modesToRestore{};
   // The modes the wait set: a restore gives the terminal its modes back
