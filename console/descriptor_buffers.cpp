@@ -114,12 +114,12 @@ bool waitedForTyping(int descriptor) {
 }  // namespace
 
 bool InputBuffer::handsOverLines() const {
-  termios modes;
+  termios modes{};
   return tcgetattr(descriptor_, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
 }
 
 bool InputBuffer::handsOverKeys() const {
-  termios modes;
+  termios modes{};
   return tcgetattr(descriptor_, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
 }
 
