@@ -29,6 +29,14 @@
 namespace {
 
 
+// In a child about to run the program: standard input from the worked
+// answers' file, so that only the closing key is read from the terminal.
+void takeTheWorkedAnswers() {
+  const int answers = open(kWorkedAnswersFile.c_str(), O_RDONLY);
+  dup2(answers, STDIN_FILENO);
+  close(answers);
+}
+
 // Waits for the run to end and checks that the key ended the wait whole:
 // status 0, nothing of it echoed since the screen was `before` (what, is
 // `what`), nothing left for the next reader, the modes as they were.
@@ -380,9 +388,7 @@ TEST(KeyWait, LeavesTheTerminalAsAPagerThatEndedLeftIt) {
     termios shell{};
     PtyRun run = forkOnPty(
         [&program] {
-          const int answers = open(kWorkedAnswersFile.c_str(), O_RDONLY);
-          dup2(answers, STDIN_FILENO);
-          close(answers);
+          takeTheWorkedAnswers();
           execCommand(program);
         },
         [&shell](termios& modes) {
@@ -512,9 +518,7 @@ TEST(KeyWait, EndsAtOnceWithoutADevTty) {
     // under reprotest) would fail once /dev is hidden: none is preloaded
     // into the program.
     unsetenv("LD_PRELOAD");
-    const int answers = open(kWorkedAnswersFile.c_str(), O_RDONLY);
-    dup2(answers, STDIN_FILENO);
-    close(answers);
+    takeTheWorkedAnswers();
     execCommand(program);
   });
   const Finished end = waitForEnd(run, kAtOnce);
@@ -560,9 +564,7 @@ TEST(KeyWait, WaitsInAPidNamespaceOfItsOwn) {
     if (unshare(CLONE_NEWPID) != 0) _exit(120);
     const pid_t first = fork();  // the namespace's first process
     if (first == 0) {
-      const int answers = open(kWorkedAnswersFile.c_str(), O_RDONLY);
-      dup2(answers, STDIN_FILENO);
-      close(answers);
+      takeTheWorkedAnswers();
       execCommand(program);
     }
     int status = 0;
@@ -571,12 +573,7 @@ TEST(KeyWait, WaitsInAPidNamespaceOfItsOwn) {
   });
   ASSERT_TRUE(waitForKeyMode(run)) << "it did not wait";
   ASSERT_TRUE(waitFor(run, kWorkedLastLine + "\r\n"));
-  type(run, "x");
-  const Finished end = waitForEnd(run);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(0, end.exitStatus);
-  EXPECT_TRUE(modesRestored(run));
-  endRun(run);
+  expectAKeyEndsTheWait(run);
 }
 
 TEST(KeyWait, EndsAtOnceWithoutAConsole) {
