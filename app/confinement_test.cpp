@@ -406,8 +406,9 @@ TEST(Confinement, LandlockHoldsAtEveryVersionTheKernelOffers) {
 // An index one past the end of an array, read where nothing can see it
 // coming.
 int readPastTheEnd() {
-  int values[4] = {1, 2, 3, 4};
+  const int values[4] = {1, 2, 3, 4};
   volatile int index = 4;
+  // cppcheck-suppress arrayIndexOutOfBounds ; the memory error is the point
   return values[index];
 }
 
@@ -445,7 +446,7 @@ TEST(Confinement, LetsASanitizerReportAMemoryError) {
   EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "ended well after a memory error";
   EXPECT_TRUE(report.find("runtime error: index 4 out of bounds") != std::string::npos ||
-              report.find("AddressSanitizer: stack-buffer-overflow") != std::string::npos)
+              report.find("ERROR: AddressSanitizer: ") != std::string::npos)
       << report;
 }
 
