@@ -39,6 +39,15 @@ TEST(Confinement, TheKernelShowsTheWaitingProgramConfined) {
   expectAKeyEndsTheWait(run);
 }
 
+// The ELF machine and class of the file at path, as one number, or -1.
+int elfKindOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  Elf64_Ehdr header{};
+  file.read(reinterpret_cast<char*>(&header), sizeof header);
+  if (!file || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return -1;
+  return header.e_machine * 256 + header.e_ident[EI_CLASS];
+}
+
 // Under valgrind, which makes the program's calls itself beside calls of
 // its own, the program takes no more than no new privileges: it prints the
 // bill and ends with status 0 as it would alone.
@@ -52,10 +61,15 @@ TEST(Confinement, UnderValgrindTheProgramRunsAsAlone) {
                   "information";
 #endif
   if (access("/usr/bin/valgrind", X_OK) != 0) GTEST_SKIP() << "no valgrind here";
+  const std::vector<std::string> program = programCommand();
+  if (elfKindOf(program.front()) != elfKindOf("/proc/self/exe")) {
+    // An i386 program, say, which valgrind runs only with the 32-bit C
+    // library's debugging symbols.
+    GTEST_SKIP() << "valgrind here runs programs of this machine's own kind";
+  }
   RunStart start;
   start.inputFile = kWorkedAnswersFile;
   start.command = {"/usr/bin/valgrind", "-q", "--tool=memcheck"};
-  const std::vector<std::string> program = programCommand();
   start.command.insert(start.command.end(), program.begin(), program.end());
   start.limit = std::chrono::milliseconds(60000);
   const Finished end = runDetached(start);
