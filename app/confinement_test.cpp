@@ -61,6 +61,18 @@ struct Report {
   }
 };
 
+// Everything that can still be read from descriptor, which is then closed.
+std::string readAllOf(int descriptor) {
+  std::string got;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(descriptor, buffer, sizeof buffer)) > 0) {
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(descriptor);
+  return got;
+}
+
 // Runs inChild in a child of its own and returns its report.
 std::string reportOf(void (*inChild)(Report&)) {
   int results[2];
@@ -82,13 +94,7 @@ std::string reportOf(void (*inChild)(Report&)) {
 #endif
   }
   close(results[1]);
-  std::string got;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(results[0], buffer, sizeof buffer)) > 0) {
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(results[0]);
+  std::string got = readAllOf(results[0]);
   int status = 0;
   waitpid(child, &status, 0);
   unlink("confined-made");
@@ -432,13 +438,7 @@ TEST(Confinement, LetsASanitizerReportAMemoryError) {
     _exit(readPastTheEnd() == 0 ? 4 : 0);
   }
   close(errors[1]);
-  std::string report;
-  char buffer[512];
-  ssize_t got;
-  while ((got = read(errors[0], buffer, sizeof buffer)) > 0) {
-    report.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(errors[0]);
+  const std::string report = readAllOf(errors[0]);
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3)

@@ -230,9 +230,11 @@ Restore restoreModes(SignalWatch& watch, int tty, const termios& saved,
   sigset_t before;
   sigprocmask(SIG_BLOCK, &ttou, &before);
   Restore restore = Restore::kLeftToForeground;
-  if (!heldByAnotherGroup(tty) && !stillInKeyModes(watch, tty)) {
+  if (heldByAnotherGroup(tty)) {
+    // left to the foreground
+  } else if (!stillInKeyModes(watch, tty)) {
     restore = Restore::kChangedByAnother;
-  } else if (!heldByAnotherGroup(tty)) {
+  } else {
     int when = flushInput ? TCSAFLUSH : TCSANOW;
     int done;
     while ((done = setModes(tty, when, &saved)) != 0 && errno == EINTR) {

@@ -341,16 +341,23 @@ TEST(DialogueAtTerminal, AHangUpAtARawTerminalEndsTheInput) {
   }
 }
 
+// A terminal whose reads answer at once with nothing typed: non-blocking,
+// or non-canonical with MIN 0.
+PtyStart answeringAtOnce(bool minZero) {
+  PtyStart start;
+  start.nonBlocking = !minZero;
+  start.minZero = minZero;
+  return start;
+}
+
 // Should poll itself fail while the program waits for typing at such a
 // terminal (here no descriptor may be open any more, RLIMIT_NOFILE lowered
 // to 0 on the running program, so that poll refuses even one, once it
 // starts again after a stop), the run ends with the reason, and no bill:
 // it never waits on blind, nor takes the failure for an answer.
 TEST(DialogueAtTerminal, APollThatFailsEndsTheRunWithTheReason) {
-  PtyStart nonBlocking;
-  nonBlocking.nonBlocking = true;
-  PtyStart minZero;
-  minZero.minZero = true;
+  const PtyStart nonBlocking = answeringAtOnce(false);
+  const PtyStart minZero = answeringAtOnce(true);
   const struct {
     const char* name;
     PtyStart start;
@@ -383,11 +390,7 @@ TEST(DialogueAtTerminal, APollThatFailsEndsTheRunWithTheReason) {
 }
 
 TEST(DialogueAtTerminal, WaitsForTypingOnATerminalThatAnswersAtOnce) {
-  PtyStart nonBlocking;
-  nonBlocking.nonBlocking = true;
-  PtyStart minZero;
-  minZero.minZero = true;
-  for (const PtyStart& start : {nonBlocking, minZero}) {
+  for (const PtyStart& start : {answeringAtOnce(false), answeringAtOnce(true)}) {
     SCOPED_TRACE(start.minZero ? "MIN 0" : "non-blocking");
     PtyRun run = startOnPty(start);
     ASSERT_TRUE(waitFor(run, kFirstPrompt));

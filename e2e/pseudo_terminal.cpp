@@ -221,7 +221,7 @@ bool waitForKeyWait(PtyRun& run, std::chrono::milliseconds timeout) {
   for (;;) {
     if (inKeyMode(run) &&
         waitUntilAsleep(run.pid.get(), std::chrono::milliseconds(0), "poll") &&
-        inCallWithoutTimeout(run.pid.get()) && inKeyMode(run)) {
+        inCallWithoutTimeout(run.pid.get())) {
       return waitForKeyMode(run, std::chrono::milliseconds(millisLeft(deadline)));
     }
     if (Clock::now() >= deadline) return false;
