@@ -179,7 +179,8 @@ TEST(CostRules, FindsTheFirstFigureThatIsNotFinite) {
 }
 
 // A product beyond the range of a double is stored as an infinity of its
-// sign, as IEC 559 rounds it, and one just within the range as it is.
+// sign, as IEC 559 rounds it, one just within the range as it is, and one
+// a little beyond the largest double as the largest double.
 TEST(CostRules, StoresALineBeyondADoubleAsAnInfinity) {
   constexpr double kLargest = std::numeric_limits<double>::max();
   const double kInfinity = std::numeric_limits<double>::infinity();
@@ -193,6 +194,10 @@ TEST(CostRules, StoresALineBeyondADoubleAsAnInfinity) {
       {-2, kLargest, -kInfinity},
       {2147483647, -kLargest, -kInfinity},
       {2, kLargest / 2, kLargest},
+      // Beyond the largest double, and below the halfway point to 2^1024:
+      // rounds down to the largest double, no overflow.
+      {5, 3.5953862697246315e+307, kLargest},
+      {-5, 3.5953862697246315e+307, -kLargest},
   };
   for (const auto& c : cases) {
     Stay stay;
