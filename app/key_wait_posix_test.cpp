@@ -188,6 +188,67 @@ Child forkOnNewTerminal() {
   return child;
 }
 
+// The shell takes the terminal back between the restore's look at the
+// foreground and its change of modes: a job's shell is its parent.
+int shellTakesTheTerminalFirst(int tty, int when, const termios* modes) {
+  tcsetpgrp(tty, getpgid(getppid()));
+  return tcsetattr(tty, when, modes);
+}
+
+// A restore that the shell takes the terminal from under completes at once,
+// with the modes it gives: it neither stops the job half-way, nor tries
+// again for ever on the SIGTTOU that the change from the background raises.
+TEST(RestoreModes, CompletesWhenTheShellTakesTheTerminalMeanwhile) {
+  Child shell = forkOnNewTerminal();
+  ASSERT_NE(-1, shell.pid);
+  if (shell.pid == 0) {
+    // The child acts as a shell: the job runs in a group of its own, in
+    // the foreground, in the shell's session, so that SIGTTOU can stop it.
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      const sigset_t ttou = onlySigttou();
+      sigprocmask(SIG_BLOCK, &ttou, nullptr);
+      tcsetpgrp(shell.slave, getpgrp());
+      sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+      SignalWatch& watch = startSignalWatch();
+      termios saved;
+      tcgetattr(shell.slave, &saved);
+      termios keyMode = saved;
+      keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+      tcsetattr(shell.slave, TCSANOW, &keyMode);
+      enterKeyMode(watch, shell.slave, saved, keyMode);
+      const Restore restore =
+          restoreModes(watch, shell.slave, saved, false, shellTakesTheTerminalFirst);
+      termios now;
+      const bool done = restore == Restore::kRestored &&
+                        tcgetattr(shell.slave, &now) == 0 && sameModes(saved, now) &&
+                        tcgetpgrp(shell.slave) != getpgrp();
+      endSignalWatch(watch);
+      dumpCoverage();
+      _exit(done ? 0 : 1);
+    }
+    int status = 0;
+    // A stopped job is a failure too: the shell would have to bring it back.
+    // A job that spins has its time limit below.
+    for (int polls = 0; polls < 3000; ++polls) {
+      if (waitpid(job, &status, WNOHANG | WUNTRACED) == job) {
+        if (WIFSTOPPED(status)) kill(job, SIGKILL);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+      }
+      usleep(10000);
+    }
+    kill(job, SIGKILL);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(shell.pid, waitpid(shell.pid, &status, 0));
+  close(shell.master);
+  close(shell.slave);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "1: not restored, 2: stopped, 3: still trying";
+}
+
 Child startWaiting(const KeyWaitSystem& system) {
   Child child = forkOnNewTerminal();
   if (child.pid == 0) {
