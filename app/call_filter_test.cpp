@@ -54,14 +54,24 @@ const char* const kForbiddenCalls[] = {
     "readv", "writev", "sendfile", "splice", "setuid", "setsid",
     "setpgid", "keyctl", "add_key"};
 
+// What the kernel says of each architecture, never what the table under
+// test says of it: the AUDIT_ARCH_ value a call comes with, which is
+// libseccomp's token too, and whose flags tell how the kernel lays a call
+// out: its byte order, and whether an argument is 64 bits wide.
 struct Arch {
   const char* name;
-  std::uint32_t token;  // libseccomp's
+  std::uint32_t token;
+  bool bigEndian() const { return (token & __AUDIT_ARCH_LE) == 0; }
+  bool wideArguments() const { return (token & __AUDIT_ARCH_64BIT) != 0; }
 };
-const Arch kArches[] = {{"amd64", SCMP_ARCH_X86_64}, {"i386", SCMP_ARCH_X86},
-                        {"arm64", SCMP_ARCH_AARCH64}, {"armhf", SCMP_ARCH_ARM},
-                        {"ppc64el", SCMP_ARCH_PPC64LE},
-                        {"s390x", SCMP_ARCH_S390X}};
+const Arch kArches[] = {{"amd64", AUDIT_ARCH_X86_64}, {"i386", AUDIT_ARCH_I386},
+                        {"arm64", AUDIT_ARCH_AARCH64}, {"armhf", AUDIT_ARCH_ARM},
+                        {"ppc64el", AUDIT_ARCH_PPC64LE},
+                        {"s390x", AUDIT_ARCH_S390X}};
+static_assert(SCMP_ARCH_X86_64 == AUDIT_ARCH_X86_64 && SCMP_ARCH_X86 == AUDIT_ARCH_I386 &&
+                  SCMP_ARCH_AARCH64 == AUDIT_ARCH_AARCH64 && SCMP_ARCH_ARM == AUDIT_ARCH_ARM &&
+                  SCMP_ARCH_PPC64LE == AUDIT_ARCH_PPC64LE && SCMP_ARCH_S390X == AUDIT_ARCH_S390X,
+              "libseccomp's tokens are the kernel's AUDIT_ARCH_ values");
 
 // A call's number on an architecture, or -1 where it has none of its own.
 int numberOf(std::uint32_t token, const char* name) {
@@ -149,31 +159,38 @@ constexpr std::uint64_t kPath = 0x00007f12'3456789aULL;
 constexpr std::uint64_t kNarrowPath = 0x5678'9abcULL;
 constexpr std::uint32_t kPid = 4242;
 
+const CallTable& tableOf(const char* name);
+
+// An architecture's filter, run on calls laid out as that architecture's
+// kernel lays them out.
 struct Filter {
+  const Arch& arch;
   const CallTable& table;
   std::uint64_t path;
   std::vector<sock_filter> program;
 
-  explicit Filter(const CallTable& of)
-      : table(of), path(of.wideArguments ? kPath : kNarrowPath) {
+  explicit Filter(const Arch& of)
+      : arch(of),
+        table(tableOf(of.name)),
+        path(of.wideArguments() ? kPath : kNarrowPath) {
     std::array<sock_filter, kMaxFilterLength> code{};
     const std::size_t length = buildCallFilter(table, {path, kPid}, code);
     program.assign(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(length));
   }
   std::uint32_t decide(std::uint32_t number, std::uint64_t arg0 = 0,
                        std::uint64_t arg1 = 0) const {
-    return decideAs(table.audit, number, arg0, arg1);
+    return decideAs(arch.token, number, arg0, arg1);
   }
-  std::uint32_t decideAs(std::uint32_t arch, std::uint32_t number,
+  std::uint32_t decideAs(std::uint32_t audit, std::uint32_t number,
                          std::uint64_t arg0 = 0, std::uint64_t arg1 = 0,
                          int* steps = nullptr) const {
-    const Call call{arch, number, {arg0, arg1, 0, 0, 0, 0}};
-    return run(program, layOut(call, table.bigEndian), table.bigEndian, steps);
+    const Call call{audit, number, {arg0, arg1, 0, 0, 0, 0}};
+    return run(program, layOut(call, arch.bigEndian()), arch.bigEndian(), steps);
   }
   // The arguments the program gives a call it makes.
   std::uint32_t decideAsMade(const char* name, std::uint32_t number) const {
     const std::string call = name;
-    if (call == "ioctl") return decide(number, 0, terminalRequestsOf(table.name)[0]);
+    if (call == "ioctl") return decide(number, 0, terminalRequestsOf(arch.name)[0]);
     if (call == "openat") return decide(number, static_cast<std::uint32_t>(-100), path);
     if (call == "kill" || call == "tgkill") return decide(number, kPid);
     return decide(number);
@@ -188,9 +205,17 @@ const CallTable& tableOf(const char* name) {
   return kCallTables[0];
 }
 
+const Arch& archOf(const char* name) {
+  for (const Arch& arch : kArches) {
+    if (std::strcmp(arch.name, name) == 0) return arch;
+  }
+  ADD_FAILURE() << "no architecture " << name;
+  return kArches[0];
+}
+
 TEST(CallFilter, LetsThroughEveryCallTheProgramMakesOnEveryArchitecture) {
   for (const Arch& arch : kArches) {
-    const Filter filter(tableOf(arch.name));
+    const Filter filter(arch);
     EXPECT_LE(filter.program.size(), kMaxFilterLength);
     for (const char* name : kPlainCalls) {
       const int number = numberOf(arch.token, name);
@@ -213,7 +238,7 @@ TEST(CallFilter, LetsThroughEveryCallTheProgramMakesOnEveryArchitecture) {
 // with EPERM and not by a kill.
 TEST(CallFilter, RefusesEveryOtherCallNumber) {
   for (const Arch& arch : kArches) {
-    const Filter filter(tableOf(arch.name));
+    const Filter filter(arch);
     std::set<std::uint32_t> made;
     for (const char* name : kPlainCalls) {
       if (const int number = numberOf(arch.token, name); number >= 0) {
@@ -251,7 +276,7 @@ TEST(CallFilter, RefusesEveryOtherCallNumber) {
 
 TEST(CallFilter, RefusesTheCallsThatReachBeyondTheProcess) {
   for (const Arch& arch : kArches) {
-    const Filter filter(tableOf(arch.name));
+    const Filter filter(arch);
     int known = 0;
     for (const char* name : kForbiddenCalls) {
       const int number = numberOf(arch.token, name);
@@ -277,7 +302,7 @@ TEST(CallFilter, RefusesTheMultiplexedCallsWhereTheyExist) {
       const int ipc = numberOf(arch.token, "ipc");
       EXPECT_EQ(c.hasThem, socketcall >= 0 && ipc >= 0) << c.arch;
       if (!c.hasThem) continue;
-      const Filter filter(tableOf(c.arch));
+      const Filter filter(arch);
       EXPECT_EQ(kRefused, filter.decide(static_cast<std::uint32_t>(socketcall), 1))
           << c.arch;
       EXPECT_EQ(kRefused, filter.decide(static_cast<std::uint32_t>(ipc), 1)) << c.arch;
@@ -294,9 +319,9 @@ TEST(CallFilter, RefusesCallsOfAnotherArchitecture) {
                                   AUDIT_ARCH_PPC64LE, AUDIT_ARCH_S390X,
                                   AUDIT_ARCH_PPC64, AUDIT_ARCH_S390};
   for (const Arch& arch : kArches) {
-    const Filter filter(tableOf(arch.name));
+    const Filter filter(arch);
     for (const std::uint32_t other : audits) {
-      if (other == filter.table.audit) continue;
+      if (other == filter.arch.token) continue;
       for (const Arch& callers : kArches) {
         const int read = numberOf(callers.token, "read");
         EXPECT_EQ(kRefused, filter.decideAs(other, static_cast<std::uint32_t>(read)))
@@ -304,8 +329,7 @@ TEST(CallFilter, RefusesCallsOfAnotherArchitecture) {
       }
     }
   }
-  const Filter amd64(tableOf("amd64"));
-  EXPECT_EQ(AUDIT_ARCH_X86_64, amd64.table.audit);
+  const Filter amd64(archOf("amd64"));
   for (const char* name : {"read", "write", "close", "exit_group", "ppoll"}) {
     const int x32 = numberOf(SCMP_ARCH_X32, name);
     ASSERT_GE(x32, 0x4000'0000) << name;
@@ -320,7 +344,7 @@ TEST(CallFilter, RefusesCallsOfAnotherArchitecture) {
 // request's low 32 bits.
 TEST(CallFilter, LetsIoctlOnlyAskOrSetATerminal) {
   for (const Arch& arch : kArches) {
-    const Filter filter(tableOf(arch.name));
+    const Filter filter(arch);
     const auto ioctl = static_cast<std::uint32_t>(numberOf(arch.token, "ioctl"));
     for (const std::uint32_t request : terminalRequestsOf(arch.name)) {
       EXPECT_EQ(kAllowed, filter.decide(ioctl, 7, request)) << arch.name << request;
@@ -351,7 +375,7 @@ TEST(CallFilter, LetsIoctlOnlyAskOrSetATerminal) {
 // the same bytes elsewhere; where pointers are 64 bits wide, both halves.
 TEST(CallFilter, LetsOpenatOpenOnlyTheTerminalsPath) {
   for (const Arch& arch : kArches) {
-    const Filter filter(tableOf(arch.name));
+    const Filter filter(arch);
     const auto openat = static_cast<std::uint32_t>(numberOf(arch.token, "openat"));
     const std::uint64_t at = static_cast<std::uint32_t>(-100);
     EXPECT_EQ(kAllowed, filter.decide(openat, at, filter.path)) << arch.name;
@@ -361,7 +385,7 @@ TEST(CallFilter, LetsOpenatOpenOnlyTheTerminalsPath) {
                                     filter.path & 0xffff'ffffULL,
                                     filter.path << 32, 0};
     for (const std::uint64_t other : others) {
-      if (!filter.table.wideArguments &&
+      if (!filter.arch.wideArguments() &&
           static_cast<std::uint32_t>(other) == static_cast<std::uint32_t>(filter.path)) {
         continue;  // the same pointer, where a call's arguments are 32 bits
       }
@@ -374,7 +398,7 @@ TEST(CallFilter, LetsOpenatOpenOnlyTheTerminalsPath) {
 // kill and tgkill: the process itself, and none other, nor its group.
 TEST(CallFilter, LetsSignalsGoOnlyToTheProcessItself) {
   for (const Arch& arch : kArches) {
-    const Filter filter(tableOf(arch.name));
+    const Filter filter(arch);
     for (const char* name : {"kill", "tgkill"}) {
       const auto number = static_cast<std::uint32_t>(numberOf(arch.token, name));
       EXPECT_EQ(kAllowed, filter.decide(number, kPid, 9)) << arch.name << name;
@@ -393,7 +417,7 @@ TEST(CallFilter, LetsSignalsGoOnlyToTheProcessItself) {
 // of another architecture or of x32 is refused before it.
 TEST(CallFilter, DecidesEveryCallInAFewSteps) {
   for (const Arch& arch : kArches) {
-    const Filter filter(tableOf(arch.name));
+    const Filter filter(arch);
     std::set<std::uint32_t> checked;
     for (const char* name : kCheckedCalls) {
       checked.insert(static_cast<std::uint32_t>(numberOf(arch.token, name)));
@@ -402,7 +426,7 @@ TEST(CallFilter, DecidesEveryCallInAFewSteps) {
     for (std::uint32_t number = 0; number < 1024; ++number) {
       if (checked.count(number) != 0) continue;
       int steps = 0;
-      filter.decideAs(filter.table.audit, number, 0, 0, &steps);
+      filter.decideAs(filter.arch.token, number, 0, 0, &steps);
       longest = std::max(longest, steps);
     }
     // The architecture (load, compare), the number (load, and a look past
@@ -411,13 +435,13 @@ TEST(CallFilter, DecidesEveryCallInAFewSteps) {
     EXPECT_LE(longest, 4 + 3 + 3 + 1) << arch.name;
     // Past the last call let through, at once.
     int past = 0;
-    filter.decideAs(filter.table.audit, 1023, 0, 0, &past);
+    filter.decideAs(filter.arch.token, 1023, 0, 0, &past);
     EXPECT_EQ(5, past) << arch.name;
     int otherArch = 0;
-    filter.decideAs(filter.table.audit ^ 1, 0, 0, 0, &otherArch);
+    filter.decideAs(filter.arch.token ^ 1, 0, 0, 0, &otherArch);
     EXPECT_EQ(3, otherArch) << arch.name;
   }
-  const Filter amd64(tableOf("amd64"));
+  const Filter amd64(archOf("amd64"));
   for (const char* name : {"read", "ioctl", "ppoll"}) {
     int steps = 0;
     EXPECT_EQ(kRefused, amd64.decideAs(AUDIT_ARCH_X86_64,
