@@ -72,12 +72,15 @@ void takeRestOfKey(int tty, unsigned char first, const SignalWatch& w,
     // EQUIVALENT_MUTANT(0 -> 1): revents is what poll writes; what it holds
     // before is never read.
     pollfd more{tty, POLLIN, 0};
-    const int ready = poll(&more, 1, static_cast<int>(left));
-    // poll fails otherwise only for a bad argument, which this is not.
-    // EQUIVALENT_MUTANT(0 -> 1, '<' -> '<='): poll gives 0 only once the gap is
-    // over; should errno still say EINTR, the loop looks at the clock again,
-    // finds the gap over and ends as it would have.
-    if (ready < 0 && errno == EINTR) continue;  // GCOVR_EXCL_BR_LINE
+    const timespec gap{0, static_cast<long>(left) * 1000000};
+    const int ready = system.waitForInput(&more, 1, &gap, nullptr);
+    // Otherwise the wait fails for want of memory, or when the process may
+    // have no descriptor at all (RLIMIT_NOFILE lowered to 0): the key ends
+    // with what has come of it.
+    // EQUIVALENT_MUTANT(0 -> 1, '<' -> '<='): the wait gives 0 only once the
+    // gap is over; should errno still say EINTR, the loop looks at the clock
+    // again, finds the gap over and ends as it would have.
+    if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return;
     // EQUIVALENT_MUTANT(16 -> 15, 16 -> 17): Only how many bytes one read may
     // take; the count of what a key may still have bounds what is read,
@@ -86,9 +89,9 @@ void takeRestOfKey(int tty, unsigned char first, const SignalWatch& w,
     const int room = std::min(most - taken, static_cast<int>(sizeof bytes));
     const ssize_t got =
         system.readTerminal(tty, bytes, static_cast<std::size_t>(room));
-    // A read of what poll found ready does not wait, so no signal can
-    // interrupt it.
-    if (got < 0 && errno == EINTR) continue;  // GCOVR_EXCL_BR_LINE
+    // A read of what the wait found ready does not wait; should a signal
+    // interrupt it all the same, the rest is looked for again.
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;
     taken += static_cast<int>(got);
     last = system.now();
@@ -136,8 +139,9 @@ WaitEnd readOneKey(int tty, const SignalWatch& w, long long enterFrom,
     // End of file or an error: a hung-up terminal will never send a key.
     if (got == 0) return WaitEnd::kNoMoreKeys;
     if (errno == EINTR) return WaitEnd::kSignal;
-    // The terminal was opened blocking: a read never finds it not ready.
-    if (errno != EAGAIN) return WaitEnd::kNoMoreKeys;  // GCOVR_EXCL_BR_LINE
+    // The terminal was opened blocking, and a read after poll found it
+    // ready does not say it is not; should one, the wait goes on.
+    if (errno != EAGAIN) return WaitEnd::kNoMoreKeys;
   }
 }
 

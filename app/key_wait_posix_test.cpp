@@ -155,8 +155,11 @@ struct Plan {
   // with EIO, before any byte is read.
   bool restReadGivesNothing = false;
   bool restReadFails = false;
+  bool restReadInterrupted = false;  // ... or fails with EINTR, once
   bool eintrLeftBehind = false;  // a read that gives bytes sets errno EINTR
   int waitFails = 0;           // errno the first sleep for a key fails with
+  int restWaitFails = 0;       // errno the first wait for a key's rest fails with
+  bool firstReadNotReady = false;  // the first read fails with EAGAIN
 };
 Plan plan;
 
@@ -402,7 +405,16 @@ int fakeGetModes(int tty, termios* modes) {
 int bytesRead = 0;
 int readCalls = 0;
 ssize_t fakeRead(int tty, void* bytes, std::size_t size) {
-  if (readCalls++ == 1 && (plan.restReadGivesNothing || plan.restReadFails)) {
+  const int call = readCalls++;
+  if (call == 0 && plan.firstReadNotReady) {
+    errno = EAGAIN;
+    return -1;
+  }
+  if (call == 1 && plan.restReadInterrupted) {
+    errno = EINTR;
+    return -1;
+  }
+  if (call == 1 && (plan.restReadGivesNothing || plan.restReadFails)) {
     errno = plan.restReadFails ? EIO : EINTR;
     return plan.restReadFails ? -1 : 0;
   }
@@ -446,6 +458,12 @@ long long fakeNow() {
 int waitCalls = 0;
 int fakeWaitForInput(pollfd* fds, nfds_t count, const timespec* timeout,
                      const sigset_t* mask) {
+  // The wait for a key's rest is the one with a time limit.
+  if (timeout != nullptr && plan.restWaitFails != 0) {
+    errno = plan.restWaitFails;
+    plan.restWaitFails = 0;
+    return -1;
+  }
   if (waitCalls == 0 && plan.waitFails != 0) {
     ++waitCalls;
     errno = plan.waitFails;
@@ -582,6 +600,22 @@ TEST(KeyWaitRaces, EndEachAsTheEventWouldAnywhere) {
        [](Plan& p) {
          p.restReadFails = true;
          p.triggerByte = '[';
+       }},
+      {"a key's rest whose read is interrupted", {}, "\x1b[A", 128 + SIGTERM,
+       [](Plan& p) {
+         p.restReadInterrupted = true;
+         p.triggerByte = '[';
+       }},
+      // Out of memory, or allowed no descriptor: the key ends with its ESC.
+      {"the wait for a key's rest fails", {}, "\x1b[A", 0,
+       [](Plan& p) {
+         p.restWaitFails = EINVAL;
+         p.triggerByte = '[';
+       }},
+      {"a first read that finds no key after all", {}, "x", 128 + SIGTERM,
+       [](Plan& p) {
+         p.firstReadNotReady = true;
+         p.triggerByte = 'x';
        }},
       {"a key read with errno left at EINTR", {}, "\xe0\xa0\x80" "B", 0,
        [](Plan& p) {

@@ -94,7 +94,7 @@ bool waitedForTyping(int descriptor) {
   // A terminal with MIN above 0 returns nothing only once it has hung up,
   // and then tcgetattr fails first.
   if (tcgetattr(descriptor, &modes) != 0 || (modes.c_lflag & ICANON) != 0 ||
-      modes.c_cc[VMIN] != 0) {  // GCOVR_EXCL_BR_LINE
+      modes.c_cc[VMIN] != 0) {
     return false;
   }
   // EQUIVALENT_MUTANT(0 -> 1): revents is what poll writes; what it holds

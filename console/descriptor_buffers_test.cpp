@@ -355,6 +355,33 @@ TEST(InputBuffer, WaitsForInputThroughSignals) {
   }
 }
 
+// Gives nothing the first time, then reads as the system does.
+long nothingAtFirst(int descriptor, char* bytes, std::size_t size) {
+  static int calls = 0;
+  if (calls++ == 0) return 0;
+  return readDescriptor(descriptor, bytes, size);
+}
+
+// A read that gives nothing is the end of the input on a terminal that
+// waits for its MIN bytes, as after a hang-up, though something is typed
+// by then: only a terminal with MIN 0 says nothing while nothing is typed.
+TEST(InputBuffer, TakesNothingFromATerminalThatWaitsForTheEnd) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+  termios modes;
+  ASSERT_EQ(0, tcgetattr(slave, &modes));
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  modes.c_cc[VMIN] = 1;
+  ASSERT_EQ(0, tcsetattr(slave, TCSANOW, &modes));
+  ASSERT_EQ(3, write(master, "80 ", 3));
+  InputBuffer in(slave, nothingAtFirst);
+  EXPECT_EQ("", in.unread());
+  EXPECT_EQ(0, in.readError());
+  close(master);
+  close(slave);
+}
+
 // Every word of in up to its end, and the end.
 std::vector<Seen> allWordsOf(InputBuffer& in) {
   std::vector<Seen> words;
