@@ -72,6 +72,9 @@ void takeRestOfKey(int tty, unsigned char first, const SignalWatch& w,
     // EQUIVALENT_MUTANT(0 -> 1): revents is what poll writes; what it holds
     // before is never read.
     pollfd more{tty, POLLIN, 0};
+    // EQUIVALENT_MUTANT(1000000 -> 1000001, 1000000 -> 999999): A wait a
+    // millionth long or short: the loop measures the gap on the clock and waits
+    // out what is left of it, so the gap ends within the same millisecond.
     const timespec gap{0, static_cast<long>(left) * 1000000};
     const int ready = system.waitForInput(&more, 1, &gap, nullptr);
     // Otherwise the wait fails for want of memory, or when the process may

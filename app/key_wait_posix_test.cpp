@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -753,6 +754,42 @@ Child startUnderLeader(bool foreground, void (*prepare)(),
     child.slave = -1;
   }
   return child;
+}
+
+// The bytes a process has read so far, or -1.
+long long bytesReadBy(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/io";
+  FILE* io = std::fopen(path.c_str(), "r");
+  if (io == nullptr) return -1;
+  long long bytes = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, io) != nullptr) {
+    if (std::sscanf(line, "rchar: %lld", &bytes) == 1) break;
+  }
+  std::fclose(io);
+  return bytes;
+}
+
+// A key's rest is waited for only as long as the gap between its pieces:
+// a B typed well after a lone ESC is a key of its own, which the wait,
+// ended by then, never reads (reading it would end the wait by SIGTERM).
+TEST(KeyWaitRaces, WaitsForAKeysRestOnlyForTheGap) {
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) GTEST_SKIP() << kRacesUnderQemu;
+  plan = {};
+  readNoB(plan);
+  KeyWaitSystem fakes;
+  fakes.readTerminal = fakeRead;
+  Child child = startWaiting(fakes);
+  ASSERT_GT(child.pid, 0);
+  ASSERT_TRUE(waitForKeyMode(child));
+  const long long before = bytesReadBy(child.pid);
+  ASSERT_EQ(1, write(child.master, "\x1b", 1));
+  for (int i = 0; i < 1000 && bytesReadBy(child.pid) == before; ++i) usleep(5000);
+  // Six times the gap after the ESC was read: at any load the wait has
+  // stopped looking for its rest long before.
+  usleep(600000);
+  (void)!write(child.master, "B", 1);
+  EXPECT_EQ(0, endOf(child));
 }
 
 TEST(KeyWaitRaces, AStopCancelledBeforeItIsActedOnDoesNotStop) {
