@@ -10,6 +10,7 @@
 #include "console/bill_report.h"
 #include "console/descriptor_buffers.h"
 #include "console/entry_dialogue.h"
+#include "console/lines.h"
 #include "console/messages.h"
 
 namespace {
@@ -48,6 +49,8 @@ OutputBuffer err(2);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The width that complaints fit, asked while the terminal may be asked.
+  const std::size_t columns = terminalColumns(2);
   // From here on the program reads, writes and waits, and nothing more.
   confineProcess();
   if (const Request request = requestOf(argc, argv);
@@ -61,6 +64,7 @@ int main(int argc, char** argv) {
   }
 
   DialogueContext console{in, out, err, standardInputIsTerminal()};
+  console.columns = columns;
   Tariff tariff;
   Party party;
   Usage usage;
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
   if (const std::size_t figure = firstNonFiniteFigure(bill);
       figure < kFigureCount) {
     endOpenLine(console);
-    writeOutOfRange(err, figureName(figure), console.atTerminal);
+    writeOutOfRange(err, figureName(figure), console.atTerminal, columns);
     return kFailed;
   }
 

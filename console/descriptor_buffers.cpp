@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/lines.h"
+
 namespace {
 
 // What a descriptor is to be ready for.
@@ -42,9 +44,12 @@ bool InputBuffer::handsOverLines() const { return false; }
 
 bool InputBuffer::handsOverKeys() const { return false; }
 
+std::size_t terminalColumns(int) { return kTerminalColumns; }
+
 #else
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -121,6 +126,15 @@ bool InputBuffer::handsOverLines() const {
 bool InputBuffer::handsOverKeys() const {
   termios modes{};
   return tcgetattr(descriptor_, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+}
+
+std::size_t terminalColumns(int descriptor) {
+  winsize size{};
+  // A terminal that knows no size (a serial line, say) says 0 columns.
+  if (ioctl(descriptor, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    return kTerminalColumns;
+  }
+  return std::clamp<std::size_t>(size.ws_col, kNarrowestColumns, kTerminalColumns);
 }
 
 #endif

@@ -88,7 +88,8 @@ bool refuse(Dialogue& d, std::string_view prompt, const Word& word,
     d.c.cursor = Cursor::kAfterPrompt;
   }
   endOpenLine(d.c);
-  writeRefusal(d.c.err, refusalOf<Field>(prompt, word, error), d.c.atTerminal);
+  writeRefusal(d.c.err, refusalOf<Field>(prompt, word, error), d.c.atTerminal,
+               d.c.columns);
   if (!d.c.atTerminal) return false;
   d.c.cursor = Cursor::kLineStart;
   d.lineStart = true;
@@ -112,7 +113,8 @@ DialogueEnd ask(Dialogue& d, std::string_view prompt, Field& field) {
     }
     if (word.end == WordEnd::kNoWord) {
       endLine(d.c.out);
-      writeEnded(d.c.err, labelOf(prompt), d.answered, d.c.atTerminal);
+      writeEnded(d.c.err, labelOf(prompt), d.answered, d.c.atTerminal,
+                 d.c.columns);
       return DialogueEnd::kInputFailed;
     }
     const auto answer = parse<Field>(word.text());

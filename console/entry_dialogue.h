@@ -4,6 +4,7 @@
 
 #include "billing/stay_records.h"
 #include "console/descriptor_buffers.h"
+#include "console/lines.h"
 
 // Prompts that take an answer: nine prices, two head counts, fourteen counts.
 inline constexpr int kAnswerCount = 25;
@@ -38,6 +39,8 @@ struct DialogueContext {
   OutputBuffer& err;   // what is wrong with an answer
   bool atTerminal;     // whether a person types the answers
   Cursor cursor = Cursor::kLineStart;
+  // The columns that complaints at the terminal fit in (terminalColumns).
+  std::size_t columns = kTerminalColumns;
 };
 
 // Fills tariff, party and usage from the context's input, writing the

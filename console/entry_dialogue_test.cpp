@@ -59,13 +59,15 @@ struct Conversation {
   Usage usage;
 };
 
-Conversation converse(const std::string& input, bool atTerminal = false) {
+Conversation converse(const std::string& input, bool atTerminal = false,
+                      std::size_t columns = kTerminalColumns) {
   MemoryInput memoryIn(input);
   InputBuffer& in = memoryIn.buffer;
   MemoryOutput out;
   MemoryOutput err;
   Conversation run{};
   DialogueContext context{in, out.buffer, err.buffer, atTerminal};
+  context.columns = columns;
   run.end = runEntryDialogue(context, run.tariff, run.party, run.usage);
   run.cursor = context.cursor;
   run.out = out.written();
@@ -285,9 +287,23 @@ std::size_t columnsOf(const std::string& line) {
   return columns;
 }
 
-// At a terminal every line of every complaint fits in 80 columns, at every
-// prompt and for the longest answer that is shown, and names what is wrong.
-TEST(EntryDialogue, AtATerminalEveryComplaintLineFitsIn80Columns) {
+// Its words, each after one blank: what wrapping a text at its blanks
+// leaves as it was.
+std::string wordsOf(const std::string& text) {
+  std::string words;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    if (end > at) words += (words.empty() ? "" : " ") + text.substr(at, end - at);
+    at = end + 1;
+  }
+  return words;
+}
+
+// At a terminal every line of every complaint fits in its columns (80 at
+// most, however wide it is), at every prompt and for the longest answer
+// that is shown, and names what is wrong. At 80 columns a complaint has
+// two lines; on a narrower terminal the same reason, broken between words.
+TEST(EntryDialogue, AtATerminalEveryComplaintLineFitsItsColumns) {
   std::vector<std::string> answers;
   for (std::size_t at = 0; at < kWorkedAnswers.size();) {
     const std::size_t end = std::min(kWorkedAnswers.find(' ', at), kWorkedAnswers.size());
@@ -317,24 +333,36 @@ TEST(EntryDialogue, AtATerminalEveryComplaintLineFitsIn80Columns) {
       const bool price = prompt < 9;
       const std::string& reason = price ? c.price : c.count;
       if (reason.empty()) continue;  // a price may hold a point
-      SCOPED_TRACE("prompt " + std::to_string(prompt + 1) + ", " +
-                   c.answer.substr(0, 12));
       std::string input;
       for (std::size_t i = 0; i < answers.size(); ++i) {
         if (i == prompt) input += c.answer + "\n";
         input += answers[i] + "\n";
       }
-      const Conversation run = converse(input, true);
-      EXPECT_EQ(DialogueEnd::kComplete, run.end);
-      const std::size_t lineEnd = run.err.find('\n');
-      ASSERT_NE(std::string::npos, lineEnd);
-      EXPECT_EQ(reason, run.err.substr(lineEnd + 1, reason.size()));
-      EXPECT_EQ(2, std::count(run.err.begin(), run.err.end(), '\n'));
-      for (std::size_t at = 0; at < run.err.size();) {
-        const std::size_t end = run.err.find('\n', at);
-        const std::string line = run.err.substr(at, end - at);
-        EXPECT_LE(columnsOf(line), 80u) << line;
-        at = end + 1;
+      std::string wholeReason;  // as the 80 columns show it
+      for (const std::size_t columns : {std::size_t{80}, std::size_t{52},
+                                        std::size_t{33}, std::size_t{20}}) {
+        SCOPED_TRACE("prompt " + std::to_string(prompt + 1) + ", " +
+                     c.answer.substr(0, 12) + ", " + std::to_string(columns) +
+                     " columns");
+        const Conversation run = converse(input, true, columns);
+        EXPECT_EQ(DialogueEnd::kComplete, run.end);
+        // The quote ends the label's part of the complaint.
+        const std::size_t quoteEnd = run.err.find("\":\n");
+        ASSERT_NE(std::string::npos, quoteEnd);
+        const std::string rest = run.err.substr(quoteEnd + 3);
+        EXPECT_EQ(0u, wordsOf(rest).find(reason));
+        if (columns == 80) {
+          EXPECT_EQ(2, std::count(run.err.begin(), run.err.end(), '\n'));
+          wholeReason = rest;
+        } else {
+          EXPECT_EQ(wordsOf(wholeReason), wordsOf(rest));
+        }
+        for (std::size_t at = 0; at < run.err.size();) {
+          const std::size_t end = run.err.find('\n', at);
+          const std::string line = run.err.substr(at, end - at);
+          EXPECT_LE(columnsOf(line), columns) << line;
+          at = end + 1;
+        }
       }
     }
   }

@@ -29,14 +29,31 @@ inline bool writeLine(OutputBuffer& out, std::string_view text) {
   return static_cast<bool>(out);
 }
 
-// The columns of a terminal, which each line of a message must fit in.
+// The columns a message's lines fit in at a terminal: its width, but no
+// more than kTerminalColumns, so that a message keeps on a wide terminal
+// the lines it has on one of 80; and no fewer than kNarrowestColumns,
+// where a line still holds each word of a message and a shortened quote.
 inline constexpr std::size_t kTerminalColumns = 80;
+inline constexpr std::size_t kNarrowestColumns = 20;
 
-// What stands between the two parts of a message, as wide as given: a
-// blank, or at a terminal a line end where one line would not fit.
-// Redirected, a message stays one line, for the scripts that read it.
-inline char messageBreak(std::size_t headColumns, std::size_t tailColumns,
-                         bool atTerminal) {
-  return atTerminal && headColumns + 1 + tailColumns > kTerminalColumns ? '\n'
-                                                                        : ' ';
+// The columns of the terminal on descriptor, within the bounds above;
+// kTerminalColumns where it is no terminal or does not say.
+std::size_t terminalColumns(int descriptor);
+
+// A message's line so far: its parts follow each other after a blank
+// where they fit, and a part that does not starts the next line; a part
+// wider than a whole line is broken at its blanks. Redirected (columns
+// kOneLine), a message stays one line, for the scripts that read it.
+struct MessageLine {
+  static constexpr std::size_t kOneLine = static_cast<std::size_t>(-1);
+  std::size_t columns = kOneLine;
+  std::size_t used = 0;  // the columns written on the line
+};
+
+// The line of a message at a terminal of columns, or redirected.
+inline MessageLine messageLine(bool atTerminal, std::size_t columns) {
+  return {atTerminal ? columns : MessageLine::kOneLine, 0};
 }
+
+// Writes text as the next part of line, as wide as its bytes (ASCII).
+void writePart(OutputBuffer& out, MessageLine& line, std::string_view text);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <string>
 
 #include "billing/cost_rules.h"
 #include "console/entry_dialogue.h"
@@ -169,30 +170,54 @@ void writeFailure(OutputBuffer& err, Failure failure, int error) {
   endLine(err);
 }
 
+void writePart(OutputBuffer& out, MessageLine& line, std::string_view text) {
+  if (line.used > 0 && line.used + 1 + text.size() <= line.columns) {
+    out << ' ' << text;
+    line.used += 1 + text.size();
+    return;
+  }
+  if (line.used > 0) out << '\n';
+  line.used = 0;
+  if (text.size() <= line.columns) {
+    out << text;
+    line.used = text.size();
+    return;
+  }
+  // Wider than a line: word by word.
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    if (line.used == 0) {
+      out << word;
+      line.used = word.size();
+    } else if (line.used + 1 + word.size() <= line.columns) {
+      out << ' ' << word;
+      line.used += 1 + word.size();
+    } else {
+      out << '\n' << word;
+      line.used = word.size();
+    }
+    text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+  }
+}
+
 void writeOutOfRange(OutputBuffer& err, std::string_view figure,
-                     bool atTerminal) {
+                     bool atTerminal, std::size_t columns) {
   constexpr std::string_view kOutOfRange =
       "Betrag ausserhalb des darstellbaren Bereichs";
-  err << kProgram << figure << ':'
-      << messageBreak(kProgram.size() + figure.size() + 1, kOutOfRange.size(),
-                      atTerminal)
-      << kOutOfRange;
+  MessageLine line = messageLine(atTerminal, columns);
+  writePart(err, line, std::string(kProgram).append(figure) + ':');
+  writePart(err, line, kOutOfRange);
   endLine(err);
 }
 
 void writeEnded(OutputBuffer& err, std::string_view label, int answered,
-                bool atTerminal) {
+                bool atTerminal, std::size_t columns) {
   constexpr std::string_view kEnded = ": Eingabe vorzeitig beendet";
-  // "(N von 25 Antworten gelesen)", N of at most two digits.
-  // EQUIVALENT_MUTANT(28 -> 29, 10 -> 9): Every label asked for before ten
-  // answers is too long for the message to fit on one line at a terminal with a
-  // count of 28 columns or 29; the one at the ninth (Anzahl Erwachsene) takes
-  // 84 either way.
-  const std::size_t countColumns = answered < 10 ? 28 : 29;
-  err << kProgram << label << kEnded
-      << messageBreak(kProgram.size() + label.size() + kEnded.size(),
-                      countColumns, atTerminal)
-      << '(' << answered << " von " << kAnswerCount << " Antworten gelesen)";
+  MessageLine line = messageLine(atTerminal, columns);
+  writePart(err, line, std::string(kProgram).append(label).append(kEnded));
+  writePart(err, line, '(' + std::to_string(answered) + " von " +
+                           std::to_string(kAnswerCount) + " Antworten gelesen)");
   endLine(err);
 }
 
@@ -221,45 +246,53 @@ constexpr MisfitText kMisfitTexts[] = {
      "keine gueltige Zahl, erwartet: ganze Zahl wie 3"},
 };
 
-constexpr std::string_view kInvalid = ": ungueltige Eingabe ";
+constexpr std::string_view kInvalid = ": ungueltige Eingabe";
+// A quote that leaves fewer columns than this for the answer's characters
+// starts a line of its own.
+constexpr std::size_t kShortestQuote = 12;
 constexpr std::string_view kAskAgain = " - bitte erneut eingeben";
 
 // The reason for a refusal. At a terminal it stands on a line of its own,
 // with kAskAgain: no more than 80 columns together.
-void writeRefusalReason(OutputBuffer& err, const RefusedAnswer& answer) {
+std::string refusalReason(const RefusedAnswer& answer) {
   const bool price = answer.kind == AnswerKind::kPrice;
   if (answer.refusal == Refusal::kTooLong) {
-    err << "zu lang, erlaubt sind hoechstens "
-        << static_cast<int>(kMaxAnswerLength) << " Bytes";
-  } else if (answer.refusal == Refusal::kOutOfRange && price) {
-    err << "Betrag zu gross, erlaubt bis etwa " << kMostPrice;
-  } else if (answer.refusal == Refusal::kOutOfRange) {
-    err << "Zahl ausserhalb von ";
-    writeCountRange(err);
-  } else {
-    const MisfitText* const text = std::find_if(
-        std::begin(kMisfitTexts), std::end(kMisfitTexts),
-        [&answer](const MisfitText& t) { return t.misfit == answer.misfit; });
-    err << (price ? text->price : text->count);
+    return "zu lang, erlaubt sind hoechstens " +
+           std::to_string(static_cast<int>(kMaxAnswerLength)) + " Bytes";
   }
+  if (answer.refusal == Refusal::kOutOfRange && price) {
+    return std::string("Betrag zu gross, erlaubt bis etwa ") + kMostPrice;
+  }
+  if (answer.refusal == Refusal::kOutOfRange) {
+    return "Zahl ausserhalb von " + std::to_string(static_cast<int>(kLeastCount)) +
+           " bis " + std::to_string(static_cast<int>(kMostCount));
+  }
+  const MisfitText* const text = std::find_if(
+      std::begin(kMisfitTexts), std::end(kMisfitTexts),
+      [&answer](const MisfitText& t) { return t.misfit == answer.misfit; });
+  return price ? text->price : text->count;
 }
 
 }  // namespace
 
 void writeRefusal(OutputBuffer& err, const RefusedAnswer& answer,
-                  bool atTerminal) {
+                  bool atTerminal, std::size_t columns) {
   if (!atTerminal) {
-    err << kProgram << answer.label << kInvalid
-        << quoteAnswer(answer.text).text() << ": ";
-    writeRefusalReason(err, answer);
+    err << kProgram << answer.label << kInvalid << ' '
+        << quoteAnswer(answer.text).text() << ": " << refusalReason(answer);
   } else {
-    // The first line ends in the answer's closing quote and a colon.
-    const std::size_t before = answer.label.size() + kInvalid.size();
-    err << answer.label << kInvalid
-        << quoteAnswer(answer.text, kTerminalColumns - before - 1).text()
+    // The first line ends in the answer's closing quote and a colon; where
+    // the label leaves too little room, the quote starts the next line.
+    MessageLine line = messageLine(true, columns);
+    writePart(err, line, std::string(answer.label).append(kInvalid));
+    const bool quoteFits = line.used + 2 + kShortestQuote <= columns;
+    err << (quoteFits ? ' ' : '\n')
+        << quoteAnswer(answer.text,
+                       quoteFits ? columns - line.used - 2 : columns - 1)
+               .text()
         << ":\n";
-    writeRefusalReason(err, answer);
-    err << kAskAgain;
+    line.used = 0;
+    writePart(err, line, refusalReason(answer) + std::string(kAskAgain));
   }
   endLine(err);
 }

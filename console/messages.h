@@ -7,10 +7,12 @@
 // at a terminal, which the operator answers at once.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "console/answer_reader.h"
 #include "console/descriptor_buffers.h"
+#include "console/lines.h"
 
 // Writes what --help shows.
 void writeHelp(OutputBuffer& out);
@@ -38,14 +40,15 @@ enum class Failure {
 void writeFailure(OutputBuffer& err, Failure failure, int error);
 
 // Says on err that a figure of the bill, named as its line names it, is
-// beyond what can be printed.
+// beyond what can be printed. At a terminal, on lines that fit its columns.
 void writeOutOfRange(OutputBuffer& err, std::string_view figure,
-                     bool atTerminal);
+                     bool atTerminal, std::size_t columns = kTerminalColumns);
 
 // Says on err that the input ended before the answer to the prompt labelled
-// label, after answered answers.
+// label, after answered answers. At a terminal, on lines that fit its
+// columns.
 void writeEnded(OutputBuffer& err, std::string_view label, int answered,
-                bool atTerminal);
+                bool atTerminal, std::size_t columns = kTerminalColumns);
 
 enum class AnswerKind { kPrice, kCount };
 
@@ -67,7 +70,8 @@ struct RefusedAnswer {
 // Says on err why an answer is refused, naming what is wrong with what was
 // typed. Redirected, on one line that names the program, for scripts. At
 // a terminal, where no prompt, answer and reason would fit on one line, on
-// two of at most 80 columns: the label and as much of the answer as fits,
-// then the reason, asking for the answer again.
+// lines that fit its columns: the label and as much of the answer as fits
+// (on two lines where the label leaves too little room), then the reason,
+// asking for the answer again (two lines of 80 columns at most).
 void writeRefusal(OutputBuffer& err, const RefusedAnswer& answer,
-                  bool atTerminal);
+                  bool atTerminal, std::size_t columns = kTerminalColumns);

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "console/memory_buffers.h"
 
@@ -82,6 +87,83 @@ TEST(Reasons, GiveEveryErrorOfTheProgramsPathsAGermanReason) {
   MemoryOutput named;
   writeReason(named.buffer, ENOSPC);
   EXPECT_EQ("Kein Platz mehr auf dem Geraet", named.written());
+}
+
+// Its lines.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// A message of two parts stays one line when redirected; at a terminal its
+// parts share a line where they fit, and a part wider than the line is
+// broken between its words, so that no line is wider than the terminal.
+TEST(Messages, FitTheTerminalsColumns) {
+  const struct {
+    const char* name;
+    void (*write)(OutputBuffer&, bool, std::size_t);
+    std::vector<std::size_t> lines;  // at 80, 60, 40 and 20 columns
+  } cases[] = {
+      {"ended", [](OutputBuffer& err, bool atTerminal, std::size_t columns) {
+         writeEnded(err, "Anzahl Kinder fuer Fruehstueck", 12, atTerminal, columns);
+       }, {2, 2, 3, 6}},
+      {"out of range", [](OutputBuffer& err, bool atTerminal, std::size_t columns) {
+         writeOutOfRange(err, "Kosten Uebernachtung Erwachsene", atTerminal, columns);
+       }, {2, 2, 4, 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryOutput redirected;
+    c.write(redirected.buffer, false, 20);
+    const std::string line = redirected.written();
+    ASSERT_EQ(1u, linesOf(line).size()) << line;
+    const std::size_t widths[] = {80, 60, 40, 20};
+    for (std::size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(std::to_string(widths[i]) + " columns");
+      MemoryOutput err;
+      c.write(err.buffer, true, widths[i]);
+      const std::vector<std::string> lines = linesOf(err.written());
+      EXPECT_EQ(c.lines[i], lines.size()) << err.written();
+      std::string joined;
+      for (const std::string& each : lines) {
+        EXPECT_LE(each.size(), widths[i]) << each;
+        joined += (joined.empty() ? "" : " ") + each;
+      }
+      EXPECT_EQ(line, joined + "\n");
+    }
+  }
+}
+
+// The columns of a terminal, within 20 and 80; 80 where it says none, or
+// is no terminal.
+TEST(Messages, TakeTheTerminalsColumnsWithinTheirBounds) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+  const struct {
+    unsigned short columns;
+    std::size_t taken;
+  } cases[] = {{0, 80}, {1, 20}, {19, 20}, {20, 20}, {21, 21}, {79, 79}, {80, 80},
+               {81, 80}, {500, 80}};
+  for (const auto& c : cases) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = c.columns;
+    ASSERT_EQ(0, ioctl(master, TIOCSWINSZ, &size));
+    EXPECT_EQ(c.taken, terminalColumns(slave)) << c.columns;
+  }
+  close(master);
+  close(slave);
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  EXPECT_EQ(80u, terminalColumns(ends[1]));
+  close(ends[0]);
+  close(ends[1]);
 }
 
 }  // namespace

@@ -178,6 +178,37 @@ TEST(DialogueAtTerminal, TheLineOfABadAnswerEndsAsItWasSent) {
   }
 }
 
+// At a terminal narrower than 80 columns, each line of a complaint fits
+// in its width, broken between words; one wider still gets 80 columns.
+TEST(DialogueAtTerminal, AComplaintFitsTheTerminalsWidth) {
+  const struct {
+    unsigned short columns;
+    std::size_t most;  // columns a line of the complaint may take
+    std::size_t lines;
+  } cases[] = {{40, 40, 4}, {20, 20, 9}, {12, 20, 9}, {132, 80, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns");
+    PtyStart start;
+    start.columns = c.columns;
+    PtyRun run = startOnPty(start);
+    ASSERT_TRUE(waitFor(run, kFirstPrompt));
+    const std::size_t from = run.seen.size();
+    type(run, "80,00\n");
+    ASSERT_TRUE(waitFor(run, "eingeben\r\n" + kFirstPrompt)) << run.seen.substr(from);
+    const std::size_t complaint = run.seen.find("Preis pro", from);
+    ASSERT_NE(std::string::npos, complaint);
+    const std::size_t end = run.seen.find("eingeben\r\n", complaint) + 8;
+    std::size_t lines = 0;
+    for (std::size_t at = complaint; at < end; ++lines) {
+      const std::size_t lineEnd = std::min(run.seen.find("\r\n", at), end);
+      EXPECT_LE(lineEnd - at, c.most) << run.seen.substr(at, lineEnd - at);
+      at = lineEnd + 2;
+    }
+    EXPECT_EQ(c.lines, lines) << run.seen.substr(complaint, end - complaint);
+    endRun(run);
+  }
+}
+
 // Answers from a file while the output is a terminal are a script's,
 // whatever the screen: the first bad one ends the run with one line, as
 // redirected input always does, and nothing is asked again.

@@ -109,6 +109,12 @@ PtyRun startOnPty(const PtyStart& start) {
       close(in);
     }
     if (start.ignoredSignal != 0) signal(start.ignoredSignal, SIG_IGN);
+    if (start.columns != 0) {
+      winsize size{};
+      size.ws_row = 24;
+      size.ws_col = start.columns;
+      ioctl(STDERR_FILENO, TIOCSWINSZ, &size);
+    }
     leakDescriptors(start.leakedDescriptors);
     execCommand(programCommand());
   },

@@ -50,6 +50,9 @@ struct PtyStart {
   // If not -1, the terminal's MIN, as `stty min N` leaves it on a terminal
   // that stays canonical: what a read without line editing waits for.
   int min = -1;
+  // If not 0, the terminal's width, as a window that wide gives it; a new
+  // pseudo-terminal says 0 columns, as if it knew no width.
+  unsigned short columns = 0;
 };
 
 // Starts the program on a new pseudo-terminal.
