@@ -42,15 +42,16 @@ int failed(OutputBuffer& err, Failure failure, int error) {
 // outside main's stack frame: with stack-clash protection a frame of 72 KiB
 // is probed page by page on entry, a page fault each, where static storage
 // is touched only as far as it is used.
+constexpr int kStandardError = 2;  // where the complaints go
 InputBuffer in(0);
 OutputBuffer out(1);
-OutputBuffer err(2);
+OutputBuffer err(kStandardError);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // The width that complaints fit, asked while the terminal may be asked.
-  const std::size_t columns = terminalColumns(2);
+  const std::size_t columns = terminalColumns(kStandardError);
   // From here on the program reads, writes and waits, and nothing more.
   confineProcess();
   if (const Request request = requestOf(argc, argv);

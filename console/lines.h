@@ -45,6 +45,8 @@ std::size_t terminalColumns(int descriptor);
 // wider than a whole line is broken at its blanks. Redirected (columns
 // kOneLine), a message stays one line, for the scripts that read it.
 struct MessageLine {
+  // EQUIVALENT_MUTANT(1 -> 2): One column less than the most there can be is
+  // still more than any message takes.
   static constexpr std::size_t kOneLine = static_cast<std::size_t>(-1);
   std::size_t columns = kOneLine;
   std::size_t used = 0;  // the columns written on the line

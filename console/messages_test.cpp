@@ -166,4 +166,61 @@ TEST(Messages, TakeTheTerminalsColumnsWithinTheirBounds) {
   close(ends[1]);
 }
 
+// Parts share a line where they fit to the last column, and start the
+// next one where they do not; a part wider than a whole line is broken
+// between its words, each word going on where it fits.
+TEST(Messages, PutEachPartWhereItFits) {
+  const struct {
+    std::size_t columns;
+    std::vector<std::string> parts;
+    std::string written;
+  } cases[] = {
+      {10, {"a", "b", "c"}, "a b c"},
+      {10, {"abcd", "efgh", "ij"}, "abcd efgh\nij"},
+      {10, {"abcde", "fghi"}, "abcde fghi"},
+      {10, {"abcde", "fghij"}, "abcde\nfghij"},
+      {10, {"abcdefghij", "k"}, "abcdefghij\nk"},
+      {10, {"ab", "cd ef gh ij kl"}, "ab\ncd ef gh\nij kl"},
+      {10, {"ab cd efghijklmn op"}, "ab cd\nefghijklmn\nop"},
+      {MessageLine::kOneLine, {"ab", "cd ef"}, "ab cd ef"},
+  };
+  for (const auto& c : cases) {
+    MemoryOutput out;
+    MessageLine line{c.columns, 0};
+    for (const std::string& part : c.parts) writePart(out.buffer, line, part);
+    out.buffer.flush();
+    EXPECT_EQ(c.written, out.written()) << c.parts[0];
+  }
+}
+
+// Where the label leaves room for a quote of a few characters, the quote
+// follows it; where not, the quote starts the next line, and may take all
+// of it but the colon.
+TEST(Messages, PutTheQuoteAfterTheLabelOnlyWhereItShowsEnough) {
+  const std::string label = "Preis pro Uebernachtung: ungueltige Eingabe";  // 43
+  const struct {
+    std::size_t columns;
+    const char* typed;
+    std::string first;  // the complaint up to the quote's line end
+  } cases[] = {
+      // 43 columns, a blank, 12 for the quote and a colon: 57.
+      {57, "80,00", label + " \"80,00\":\n"},
+      {56, "80,00", label + "\n\"80,00\":\n"},
+      {57, "12345678901234", label + " \"1234567...\":\n"},
+      {79, "1234567890123456789012345678901234567890",
+       label + " \"12345678901234567890123456789...\":\n"},
+      {20, "1234567890123456789012345",
+       "Preis pro\nUebernachtung:\nungueltige Eingabe\n\"12345678901234...\":\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    MemoryOutput err;
+    writeRefusal(err.buffer,
+                 {"Preis pro Uebernachtung", c.typed, AnswerKind::kPrice,
+                  Refusal::kMalformed, Misfit::kComma},
+                 true, c.columns);
+    EXPECT_EQ(c.first, err.written().substr(0, c.first.size())) << err.written();
+  }
+}
+
 }  // namespace
