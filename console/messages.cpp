@@ -178,12 +178,8 @@ void writePart(OutputBuffer& out, MessageLine& line, std::string_view text) {
   }
   if (line.used > 0) out << '\n';
   line.used = 0;
-  if (text.size() <= line.columns) {
-    out << text;
-    line.used = text.size();
-    return;
-  }
-  // Wider than a line: word by word.
+  // Word by word: a part that fits the line goes on it whole, and one wider
+  // than a line is broken between its words.
   while (!text.empty()) {
     const std::size_t blank = text.find(' ');
     const std::string_view word = text.substr(0, blank);

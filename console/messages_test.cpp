@@ -176,6 +176,9 @@ TEST(Messages, PutEachPartWhereItFits) {
     std::string written;
   } cases[] = {
       {10, {"a", "b", "c"}, "a b c"},
+      {10, {"abc", "de", "fgh"}, "abc de fgh"},
+      {10, {"abc", "de", "fghi"}, "abc de\nfghi"},
+      {3, {"a", "bcd"}, "a\nbcd"},
       {10, {"abcd", "efgh", "ij"}, "abcd efgh\nij"},
       {10, {"abcde", "fghi"}, "abcde fghi"},
       {10, {"abcde", "fghij"}, "abcde\nfghij"},
