@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -286,6 +288,17 @@ std::size_t fillNonBlocking(int writeEnd) {
 
 }  // namespace
 
+namespace {
+
+// A run that could not start: says on the test's standard error what was
+// missing and why, so that the failure it makes tells it.
+Finished notStarted(const Finished& finished, const char* what) {
+  std::fprintf(stderr, "the run could not start: %s: %s\n", what, std::strerror(errno));
+  return finished;
+}
+
+}  // namespace
+
 Finished runDetached(const RunStart& start) {
   Finished finished;
   std::vector<std::string> command =
@@ -296,22 +309,22 @@ Finished runDetached(const RunStart& start) {
   Owned input;
   if (!start.noInput) {
     if (start.inputFile.empty() && !inputFile.make(start.input)) {
-      return finished;
+      return notStarted(finished, "the input file");
     }
     const std::string& path =
         start.inputFile.empty() ? inputFile.path() : start.inputFile;
     input.reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.get() < 0) return finished;
+    if (input.get() < 0) return notStarted(finished, path.c_str());
   }
   OwnedPipe out;
   OwnedPipe err;
-  if (!out.open() || !err.open()) return finished;
+  if (!out.open() || !err.open()) return notStarted(finished, "a pipe");
   ScratchFile outputFile;
   Owned output;
   if (start.output == Output::kLimitedFile) {
-    if (!outputFile.make("")) return finished;
+    if (!outputFile.make("")) return notStarted(finished, "the output file");
     output.reset(open(outputFile.path().c_str(), O_WRONLY | O_CLOEXEC));
-    if (output.get() < 0) return finished;
+    if (output.get() < 0) return notStarted(finished, "the output file");
   }
   if (start.output == Output::kBrokenPipe) out.read.reset();
   const std::size_t filled = start.output == Output::kFullNonBlockingPipe
@@ -327,7 +340,7 @@ Finished runDetached(const RunStart& start) {
   output.reset();
   out.write.reset();
   err.write.reset();
-  if (pid < 0) return finished;
+  if (pid < 0) return notStarted(finished, "the program's process");
   collect(pid, {out.read.get(), err.read.get()}, Clock::now() + start.limit,
           finished, filled > 0);
   finished.out.erase(0, filled);

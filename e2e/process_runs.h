@@ -122,12 +122,17 @@ PipedRun startPiped(bool nonBlocking = false);
 // timeoutMs; false once it has ended.
 bool readMore(PipedRun& run, int timeoutMs);
 
+// How long a test waits for what must come: long enough for the busiest
+// machine, since a wait ends as soon as it comes, and only a test that
+// fails waits it out.
+inline constexpr std::chrono::milliseconds kEventWithin(30000);
+
 // Reads what the program writes (its standard output, or its terminal's
 // screen) until seen holds text; false on timeout, or once it has ended
 // without.
 template <typename Run>
 bool waitFor(Run& run, const std::string& text,
-             std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+             std::chrono::milliseconds timeout = kEventWithin) {
   const Clock::time_point deadline = Clock::now() + timeout;
   while (run.seen.find(text) == std::string::npos) {
     if (Clock::now() >= deadline || !readMore(run, millisLeft(deadline))) {

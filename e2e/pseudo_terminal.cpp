@@ -242,13 +242,12 @@ void type(PtyRun& run, const std::string& keys) {
 
 namespace {
 
-constexpr std::chrono::milliseconds kActedOnWithin(5000);
 
 }  // namespace
 
 bool typeAndWaitTaken(PtyRun& run, const std::string& keys, pid_t reader) {
   const pid_t pid = reader > 0 ? reader : run.pid.get();
-  const Clock::time_point deadline = Clock::now() + kActedOnWithin;
+  const Clock::time_point deadline = Clock::now() + kEventWithin;
   const long long before = bytesReadBy(pid);
   type(run, keys);
   if (before < 0) return false;
@@ -263,7 +262,7 @@ bool typeAndWaitTaken(PtyRun& run, const std::string& keys, pid_t reader) {
 bool actAndWaitActedOn(PtyRun& run, const std::function<void(PtyRun&)>& act,
                        pid_t actor) {
   const pid_t pid = actor > 0 ? actor : run.pid.get();
-  const Clock::time_point deadline = Clock::now() + kActedOnWithin;
+  const Clock::time_point deadline = Clock::now() + kEventWithin;
   const long long before = sleepsOf(pid);
   act(run);
   if (before < 0) return false;

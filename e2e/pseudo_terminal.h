@@ -84,7 +84,7 @@ bool readMore(PtyRun& run, int timeoutMs);
 // prompt text; false on timeout.
 bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from = 0,
                    std::chrono::milliseconds timeout =
-                       std::chrono::milliseconds(5000));
+                       kEventWithin);
 
 // Reads the screen until nothing new has come for a while.
 void waitForStillScreen(PtyRun& run, std::chrono::milliseconds still =
@@ -95,29 +95,29 @@ void waitForStillScreen(PtyRun& run, std::chrono::milliseconds still =
 // come through, and is taken out again. False where no mark can be written
 // (the terminal hung up, its output stopped) or none came in time.
 bool catchUp(PtyRun& run, std::chrono::milliseconds timeout =
-                              std::chrono::milliseconds(5000));
+                              kEventWithin);
 
 // Waits until the terminal is in key mode (no line editing, no echo), and
 // the screen holds all that came before; false on timeout.
 bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout =
-                                     std::chrono::milliseconds(5000));
+                                     kEventWithin);
 
 // Waits until the program waits for a key: in key mode, asleep in a poll
 // without a time-out, no signal pending. So it is not inside a key, nor
 // on its way back to key mode after a signal; false on timeout.
 bool waitForKeyWait(PtyRun& run, std::chrono::milliseconds timeout =
-                                     std::chrono::milliseconds(5000));
+                                     kEventWithin);
 
 void type(PtyRun& run, const std::string& keys);
 
 // Types keys and waits until the program (or reader, a process of the
 // terminal's session: the program under a shell) has read them all,
-// however busy the machine; false after 5 s.
+// however busy the machine; false after kEventWithin.
 bool typeAndWaitTaken(PtyRun& run, const std::string& keys, pid_t reader = 0);
 
 // Does act (a signal sent, or a key that makes one), then waits until the
 // program (or actor) has woken for it and sleeps again with no signal
-// pending; false after 5 s.
+// pending; false after kEventWithin.
 bool actAndWaitActedOn(PtyRun& run, const std::function<void(PtyRun&)>& act,
                        pid_t actor = 0);
 
