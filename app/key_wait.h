@@ -70,13 +70,14 @@ enum class Restore {
 };
 
 // Gives tty the saved modes back, with flushInput also dropping what is
-// still typed (the rest of a multi-byte key, say), unless another process
-// group has it in the foreground or another program has changed the modes
-// the wait set (watch.keyModes), and tells watch that the terminal has
-// left key mode. Tried again for as long as a signal interrupts it; once
-// the watch has an ending signal, without waiting for output to drain.
-// SIGTTOU is blocked meanwhile, so that a restore the shell takes the
-// terminal from under completes rather than stopping the process half-way.
+// still typed (the rest of a multi-byte key, say), while it still has the
+// modes the wait set (watch.keyModes) and no other process group has it in
+// the foreground, or one has taken it as the job stops (watch.stop); and
+// tells watch that the terminal has left key mode.
+// Tried again for as long as a signal interrupts it; once the watch has an
+// ending signal, without waiting for output to drain. SIGTTOU is blocked
+// meanwhile, so that a restore the shell takes the terminal from under
+// completes rather than stopping the process half-way.
 Restore restoreModes(SignalWatch& watch, int tty, const termios& saved,
                      bool flushInput, SetModes setModes = tcsetattr);
 

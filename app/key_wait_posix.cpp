@@ -237,9 +237,19 @@ Restore restoreModes(SignalWatch& watch, int tty, const termios& saved,
   sigset_t before;
   sigprocmask(SIG_BLOCK, &ttou, &before);
   Restore restore = Restore::kLeftToForeground;
-  if (heldByAnotherGroup(tty)) {
+  // A shell may take the terminal from a job as it stops, before the
+  // program has restored it: the job's first process (a wrapper such as
+  // sh -c) stops at once. Dash then keeps the modes the job left, so while
+  // the terminal still has the modes the wait set, a restore for a stop
+  // gives them back all the same; SIGTTOU is blocked, so the change goes
+  // through from the background. At any other time, the group that has
+  // the terminal has had it for who knows how long, and its modes are its
+  // own, whatever they look like.
+  const bool ours = stillInKeyModes(watch, tty);
+  const bool stopping = watch.stop != 0 && watch.continued == 0;
+  if (heldByAnotherGroup(tty) && !(ours && stopping)) {
     // left to the foreground
-  } else if (!stillInKeyModes(watch, tty)) {
+  } else if (!ours) {
     restore = Restore::kChangedByAnother;
   } else {
     int when = flushInput ? TCSAFLUSH : TCSANOW;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -251,6 +252,70 @@ TEST(RestoreModes, CompletesWhenTheShellTakesTheTerminalMeanwhile) {
   close(shell.slave);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(0, WEXITSTATUS(status)) << "1: not restored, 2: stopped, 3: still trying";
+}
+
+// A job in a PID namespace of its own, in a group of its own, whose
+// shell outside the namespace has taken the terminal back while it was in
+// key mode: the job sees the foreground group as 0, its own as 1. A
+// restore that is no stop's (a SIGCONT's, an ending signal's) leaves the
+// modes to that group, as to any other; one for a stop gives back the
+// modes the job set (the shell took the terminal as the job stopped).
+TEST(RestoreModes, TakesAGroupOutsideItsPidNamespaceForAnotherGroup) {
+  for (const bool stopping : {false, true}) {
+    SCOPED_TRACE(stopping ? "for a stop" : "for a SIGCONT");
+    Child shell = forkOnNewTerminal();
+    ASSERT_NE(-1, shell.pid);
+    if (shell.pid == 0) {
+      int ready[2];
+      int taken[2];
+      if (pipe(ready) != 0 || pipe(taken) != 0) _exit(90);
+      if (unshare(CLONE_NEWPID) != 0) _exit(errno == EPERM ? 91 : 92);
+      const pid_t job = fork();  // the namespace's first process
+      if (job == 0) {
+        setpgid(0, 0);
+        char byte = 0;
+        if (read(taken[0], &byte, 1) != 1) _exit(93);  // in the foreground
+        termios saved;
+        tcgetattr(shell.slave, &saved);
+        termios keyMode = saved;
+        keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        tcsetattr(shell.slave, TCSANOW, &keyMode);
+        SignalWatch watch;
+        enterKeyMode(watch, shell.slave, saved, keyMode);
+        if (stopping) watch.stop = SIGTSTP;
+        (void)!write(ready[1], "k", 1);
+        if (read(taken[0], &byte, 1) != 1) _exit(94);  // the shell has it
+        if (tcgetpgrp(shell.slave) != 0 || getpgrp() != 1) _exit(95);
+        const Restore restore = restoreModes(watch, shell.slave, saved, false);
+        termios now;
+        tcgetattr(shell.slave, &now);
+        const Restore expected = stopping ? Restore::kRestored : Restore::kLeftToForeground;
+        dumpCoverage();
+        _exit(restore == expected && sameModes(stopping ? saved : keyMode, now) ? 0 : 1);
+      }
+      const sigset_t ttou = onlySigttou();
+      sigprocmask(SIG_BLOCK, &ttou, nullptr);
+      setpgid(job, job);
+      tcsetpgrp(shell.slave, job);
+      (void)!write(taken[1], "f", 1);
+      char byte = 0;
+      if (read(ready[0], &byte, 1) != 1) _exit(96);
+      tcsetpgrp(shell.slave, getpgrp());
+      (void)!write(taken[1], "t", 1);
+      int status = 0;
+      waitpid(job, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 97);
+    }
+    int status = 0;
+    ASSERT_EQ(shell.pid, waitpid(shell.pid, &status, 0));
+    close(shell.master);
+    close(shell.slave);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 91) {
+      GTEST_SKIP() << "no PID namespace of its own here: that needs CAP_SYS_ADMIN";
+    }
+    EXPECT_EQ(0, WEXITSTATUS(status));
+  }
 }
 
 Child startWaiting(const KeyWaitSystem& system) {

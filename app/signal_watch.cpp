@@ -208,7 +208,7 @@ bool stillInKeyModes(const SignalWatch& watch, int tty) {
 
 bool heldByAnotherGroup(int tty) {
   const pid_t foreground = tcgetpgrp(tty);
-  // EQUIVALENT_MUTANT('>=' -> '>', 0 -> 1): tcgetpgrp never gives 0: no process
-  // group has the number 0.
+  // A group outside the process's PID namespace reads as 0 there: another
+  // group, unless the process's own lies outside too.
   return foreground >= 0 && foreground != getpgrp();
 }

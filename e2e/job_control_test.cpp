@@ -435,9 +435,11 @@ struct BusyProcessor {
 // With a shell between them, the program's shell takes the terminal back as
 // soon as its child stops, before the program has restored the modes. The
 // program runs at idle priority on a busy processor, so it is nearly
-// always last, and finds the shell in the foreground: the terminal's modes
-// are then the shell's to set. bash sets its own, as for any stopped job;
-// dash keeps what the job left. After fg the wait restores the modes it
+// always last, and finds the shell in the foreground. bash sets its own
+// modes, as for any stopped job, and the program leaves them; dash keeps
+// what the job left, the key mode, and the program gives it back its
+// modes before it stops, from the background. Either way the shell's
+// prompt has the shell's modes. After fg the wait restores the modes it
 // saved, not the key mode it may find.
 TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
   const BusyProcessor busy;
@@ -452,16 +454,7 @@ TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
   type(shell_, "\x1a");
   ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
   ASSERT_TRUE(waitForState(program_, 'T', std::chrono::milliseconds(30000)));
-  if (GetParam() == "bash") {
-    EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
-  } else {
-    // Whichever came first: the program's restore, or dash taking the
-    // terminal with the key mode on it, which the program then left alone.
-    termios now;
-    ASSERT_EQ(0, tcgetattr(shell_.slave.get(), &now));
-    EXPECT_TRUE(modesRestored(shell_) || (now.c_lflag & (ICANON | ECHO)) == 0)
-        << "the modes are neither the shell's nor the key mode";
-  }
+  EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
 
   from = shell_.seen.size();
   type(shell_, "fg\n");
