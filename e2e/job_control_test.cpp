@@ -81,6 +81,9 @@ class JobControl : public testing::TestWithParam<std::string> {
   }
 
   void stopAndBringBack(const std::function<void()>& stop);
+  // Runs the program under sh -c, last on a busy processor, types
+  // typedBefore, then Ctrl-Z; checks the shell's modes, then brings it back.
+  void stopUnderAWrapper(const std::string& typedBefore);
   void endWithAKey();
   void backInItsWait(std::chrono::milliseconds timeout =
                          std::chrono::milliseconds(5000));
@@ -441,30 +444,39 @@ struct BusyProcessor {
 // modes before it stops, from the background. Either way the shell's
 // prompt has the shell's modes. After fg the wait restores the modes it
 // saved, not the key mode it may find.
-TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) {
+void JobControl::stopUnderAWrapper(const std::string& typedBefore) {
   const BusyProcessor busy;
   ASSERT_GT(busy.pid, 0);
   type(shell_, "sh -c 'taskset -c " + std::to_string(busy.cpu) +
                    " chrt -i 0 " + kRun + "; echo \"rc=$?\"'\n");
   program_ = findInSession(shell_, programName());
   ASSERT_GT(program_, 0);
-  ASSERT_TRUE(waitForKeyMode(shell_, std::chrono::milliseconds(30000)));
+  ASSERT_TRUE(waitForKeyMode(shell_));
+  if (!typedBefore.empty()) {
+    ASSERT_TRUE(typeAndWaitTaken(shell_, typedBefore, program_));
+  }
 
   std::size_t from = shell_.seen.size();
   type(shell_, "\x1a");
   ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
-  ASSERT_TRUE(waitForState(program_, 'T', std::chrono::milliseconds(30000)));
+  ASSERT_TRUE(waitForState(program_, 'T'));
   EXPECT_TRUE(modesRestored(shell_)) << "at the prompt while stopped";
 
   from = shell_.seen.size();
   type(shell_, "fg\n");
-  backInItsWait(std::chrono::milliseconds(30000));
+  backInItsWait(kEventWithin);
   type(shell_, "x");
-  EXPECT_TRUE(waitForPrompt(shell_, kShellPrompt, from,
-                            std::chrono::milliseconds(30000)));
+  EXPECT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
   EXPECT_NE(std::string::npos, shell_.seen.find("rc=0\r\n", from))
       << shell_.seen.substr(from);
   EXPECT_TRUE(modesRestored(shell_));
+}
+
+TEST_P(JobControl, AWaitUnderAnotherShellComesBackOnFg) { stopUnderAWrapper(""); }
+
+// The same for a Ctrl-Z that comes inside a key, once its ESC is read.
+TEST_P(JobControl, ACtrlZInsideAKeyUnderAnotherShellLeavesTheShellItsModes) {
+  stopUnderAWrapper("\x1b");
 }
 
 // While another process group has the terminal, as a password prompt
