@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
-#include <string>
 
 #include "billing/cost_rules.h"
 #include "console/entry_dialogue.h"
@@ -170,6 +171,36 @@ void writeFailure(OutputBuffer& err, Failure failure, int error) {
   endLine(err);
 }
 
+namespace {
+
+// A part of a message put together in place: the messages allocate
+// nothing, since the confined program may not grow its memory. Text beyond
+// its room is dropped; the longest part (a label, the reason and the ask
+// again) takes 100 bytes.
+struct PartText {
+  // EQUIVALENT_MUTANT(160 -> 161, 160 -> 159): Room to spare either way.
+  static constexpr std::size_t kRoom = 160;
+  char bytes[kRoom];
+  std::size_t length = 0;
+
+  std::string_view view() const { return {bytes, length}; }
+};
+
+PartText& operator<<(PartText& part, std::string_view text) {
+  const std::size_t taken = std::min(text.size(), PartText::kRoom - part.length);
+  std::memcpy(part.bytes + part.length, text.data(), taken);
+  part.length += taken;
+  return part;
+}
+
+PartText& operator<<(PartText& part, int value) {
+  char digits[16];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  return part << std::string_view(digits, static_cast<std::size_t>(end.ptr - digits));
+}
+
+}  // namespace
+
 void writePart(OutputBuffer& out, MessageLine& line, std::string_view text) {
   if (line.used > 0 && line.used + 1 + text.size() <= line.columns) {
     out << ' ' << text;
@@ -202,7 +233,9 @@ void writeOutOfRange(OutputBuffer& err, std::string_view figure,
   constexpr std::string_view kOutOfRange =
       "Betrag ausserhalb des darstellbaren Bereichs";
   MessageLine line = messageLine(atTerminal, columns);
-  writePart(err, line, std::string(kProgram).append(figure) + ':');
+  PartText head;
+  head << kProgram << figure << ":";
+  writePart(err, line, head.view());
   writePart(err, line, kOutOfRange);
   endLine(err);
 }
@@ -211,9 +244,12 @@ void writeEnded(OutputBuffer& err, std::string_view label, int answered,
                 bool atTerminal, std::size_t columns) {
   constexpr std::string_view kEnded = ": Eingabe vorzeitig beendet";
   MessageLine line = messageLine(atTerminal, columns);
-  writePart(err, line, std::string(kProgram).append(label).append(kEnded));
-  writePart(err, line, '(' + std::to_string(answered) + " von " +
-                           std::to_string(kAnswerCount) + " Antworten gelesen)");
+  PartText head;
+  head << kProgram << label << kEnded;
+  writePart(err, line, head.view());
+  PartText count;
+  count << "(" << answered << " von " << kAnswerCount << " Antworten gelesen)";
+  writePart(err, line, count.view());
   endLine(err);
 }
 
@@ -248,25 +284,25 @@ constexpr std::string_view kInvalid = ": ungueltige Eingabe";
 constexpr std::size_t kShortestQuote = 12;
 constexpr std::string_view kAskAgain = " - bitte erneut eingeben";
 
-// The reason for a refusal. At a terminal it stands on a line of its own,
-// with kAskAgain: no more than 80 columns together.
-std::string refusalReason(const RefusedAnswer& answer) {
+// The reason for a refusal, put after what part holds. At a terminal it
+// stands on a line of its own, with kAskAgain: no more than 80 columns
+// together.
+void addRefusalReason(PartText& part, const RefusedAnswer& answer) {
   const bool price = answer.kind == AnswerKind::kPrice;
   if (answer.refusal == Refusal::kTooLong) {
-    return "zu lang, erlaubt sind hoechstens " +
-           std::to_string(static_cast<int>(kMaxAnswerLength)) + " Bytes";
+    part << "zu lang, erlaubt sind hoechstens " << static_cast<int>(kMaxAnswerLength)
+         << " Bytes";
+  } else if (answer.refusal == Refusal::kOutOfRange && price) {
+    part << "Betrag zu gross, erlaubt bis etwa " << kMostPrice;
+  } else if (answer.refusal == Refusal::kOutOfRange) {
+    part << "Zahl ausserhalb von " << static_cast<int>(kLeastCount) << " bis "
+         << static_cast<int>(kMostCount);
+  } else {
+    const MisfitText* const text = std::find_if(
+        std::begin(kMisfitTexts), std::end(kMisfitTexts),
+        [&answer](const MisfitText& t) { return t.misfit == answer.misfit; });
+    part << (price ? text->price : text->count);
   }
-  if (answer.refusal == Refusal::kOutOfRange && price) {
-    return std::string("Betrag zu gross, erlaubt bis etwa ") + kMostPrice;
-  }
-  if (answer.refusal == Refusal::kOutOfRange) {
-    return "Zahl ausserhalb von " + std::to_string(static_cast<int>(kLeastCount)) +
-           " bis " + std::to_string(static_cast<int>(kMostCount));
-  }
-  const MisfitText* const text = std::find_if(
-      std::begin(kMisfitTexts), std::end(kMisfitTexts),
-      [&answer](const MisfitText& t) { return t.misfit == answer.misfit; });
-  return price ? text->price : text->count;
 }
 
 }  // namespace
@@ -274,13 +310,17 @@ std::string refusalReason(const RefusedAnswer& answer) {
 void writeRefusal(OutputBuffer& err, const RefusedAnswer& answer,
                   bool atTerminal, std::size_t columns) {
   if (!atTerminal) {
+    PartText reason;
+    addRefusalReason(reason, answer);
     err << kProgram << answer.label << kInvalid << ' '
-        << quoteAnswer(answer.text).text() << ": " << refusalReason(answer);
+        << quoteAnswer(answer.text).text() << ": " << reason.view();
   } else {
     // The first line ends in the answer's closing quote and a colon; where
     // the label leaves too little room, the quote starts the next line.
     MessageLine line = messageLine(true, columns);
-    writePart(err, line, std::string(answer.label).append(kInvalid));
+    PartText head;
+    head << answer.label << kInvalid;
+    writePart(err, line, head.view());
     const bool quoteFits = line.used + 2 + kShortestQuote <= columns;
     err << (quoteFits ? ' ' : '\n')
         << quoteAnswer(answer.text,
@@ -288,7 +328,10 @@ void writeRefusal(OutputBuffer& err, const RefusedAnswer& answer,
                .text()
         << ":\n";
     line.used = 0;
-    writePart(err, line, refusalReason(answer) + std::string(kAskAgain));
+    PartText reason;
+    addRefusalReason(reason, answer);
+    reason << kAskAgain;
+    writePart(err, line, reason.view());
   }
   endLine(err);
 }
