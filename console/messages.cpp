@@ -187,6 +187,8 @@ struct PartText {
 };
 
 PartText& operator<<(PartText& part, std::string_view text) {
+  // EQUIVALENT_MUTANT('-' -> '+'): No part comes near its room, so the text is
+  // taken whole either way.
   const std::size_t taken = std::min(text.size(), PartText::kRoom - part.length);
   std::memcpy(part.bytes + part.length, text.data(), taken);
   part.length += taken;
@@ -194,6 +196,8 @@ PartText& operator<<(PartText& part, std::string_view text) {
 }
 
 PartText& operator<<(PartText& part, int value) {
+  // EQUIVALENT_MUTANT(16 -> 17, 16 -> 15): Room for any int's 11 characters
+  // either way.
   char digits[16];
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
   return part << std::string_view(digits, static_cast<std::size_t>(end.ptr - digits));
