@@ -34,11 +34,7 @@ struct SignalWatch {
   // EQUIVALENT_MUTANT(0 -> 1): startSignalWatch clears the flag before any
   // handler that sets it is in place.
   volatile std::sig_atomic_t ending = 0;     // an ending signal, or 0
-  // EQUIVALENT_MUTANT(0 -> 1): startSignalWatch clears the flag before any
-  // handler that sets it is in place.
   volatile std::sig_atomic_t stop = 0;       // a stop not yet cancelled, or 0
-  // EQUIVALENT_MUTANT(0 -> 1): startSignalWatch clears the flag before any
-  // handler that sets it is in place.
   volatile std::sig_atomic_t continued = 0;  // a SIGCONT came
   // For the core signals' handler: the terminal in key mode, or -1 while
   // it is as it was, and the modes to give it back (enterKeyMode).
