@@ -26,6 +26,11 @@
 
 namespace {
 
+// Why the races step aside under qemu-user (a cross build's tests).
+constexpr const char* kRacesUnderQemu =
+    "qemu-user does not stop or continue its guest as the kernel does a "
+    "process, and its children spin on the signals these races force";
+
 struct Setter {
   int interruptions = 0;  // how many calls fail with EINTR first
   int otherFailures = 0;  // how many fail with EIO after those
@@ -204,6 +209,7 @@ int shellTakesTheTerminalFirst(int tty, int when, const termios* modes) {
 // with the modes it gives: it neither stops the job half-way, nor tries
 // again for ever on the SIGTTOU that the change from the background raises.
 TEST(RestoreModes, CompletesWhenTheShellTakesTheTerminalMeanwhile) {
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) GTEST_SKIP() << kRacesUnderQemu;
   Child shell = forkOnNewTerminal();
   ASSERT_NE(-1, shell.pid);
   if (shell.pid == 0) {
@@ -261,6 +267,7 @@ TEST(RestoreModes, CompletesWhenTheShellTakesTheTerminalMeanwhile) {
 // modes to that group, as to any other; one for a stop gives back the
 // modes the job set (the shell took the terminal as the job stopped).
 TEST(RestoreModes, TakesAGroupOutsideItsPidNamespaceForAnotherGroup) {
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) GTEST_SKIP() << kRacesUnderQemu;
   for (const bool stopping : {false, true}) {
     SCOPED_TRACE(stopping ? "for a stop" : "for a SIGCONT");
     Child shell = forkOnNewTerminal();
@@ -549,10 +556,6 @@ void readNoB(Plan& p) { p.triggerByte = 'B'; }
 const std::string longestSequence = "\x1b" + std::string(64, 'A') + "B";
 const std::string shorterSequence = "\x1b" + std::string(63, 'A') + "B";
 
-// Why the races step aside under qemu-user (a cross build's tests).
-constexpr const char* kRacesUnderQemu =
-    "qemu-user does not stop or continue its guest as the kernel does a "
-    "process, and its children spin on the signals these races force";
 
 // Every way out of the wait that a race decides, forced: each ends as the
 // same event would end it when it came by chance, with the terminal as it
