@@ -4,38 +4,67 @@
 // through without running it again), and the search keeps that cheap.
 #include "app/call_filter.h"
 
-#include <linux/audit.h>
+// The kernel's own terminal requests, numbered by its own termios (on
+// powerpc, where it differs from the C library's, by its size), which is
+// why <termios.h> stays out of this file.
+#include <asm/ioctls.h>
+#include <asm/termbits.h>
 #include <linux/seccomp.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <iterator>
+
+#include "app/allowed_calls.h"
 
 static_assert(kRefusedCall == (SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)));
 
 namespace {
 
-// The generic terminal requests, and those of powerpc, which number them
-// by the kernel's termios size.
-constexpr std::array<std::uint32_t, 5> kTerminalRequests{0x5401, 0x5402, 0x5403,
-                                                         0x5404, 0x540F};
-constexpr std::array<std::uint32_t, 5> kPowerTerminalRequests{
-    0x402c7413, 0x802c7414, 0x802c7415, 0x802c7416, 0x40047477};
+// TCGETS, TCSETS, TCSETSW, TCSETSF and TIOCGPGRP: what tcgetattr,
+// tcsetattr's three ways and tcgetpgrp ask.
+constexpr std::uint32_t kTerminalRequests[] = {TCGETS, TCSETS, TCSETSW, TCSETSF,
+                                               TIOCGPGRP};
 
 // A 32-bit word of a seccomp_data: the call's number, its architecture,
 // and either half of an argument.
 constexpr std::uint32_t kNumber = offsetof(seccomp_data, nr);
 constexpr std::uint32_t kArch = offsetof(seccomp_data, arch);
 
-std::uint32_t argumentWord(const CallTable& table, std::uint32_t argument,
-                           bool high) {
-  const std::uint32_t at =
-      static_cast<std::uint32_t>(offsetof(seccomp_data, args)) + 8 * argument;
-  return at + (high != table.bigEndian ? 4 : 0);
+// The low half of an argument, which lies second on a big-endian machine.
+constexpr std::uint32_t lowWordOf(std::uint32_t argument) {
+  return static_cast<std::uint32_t>(offsetof(seccomp_data, args)) + 8 * argument +
+         (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
 }
 
-// The blocks after the search, where its jumps end.
-enum class Block { kAllow, kDeny, kIoctl, kOpenat, kSelfSignal, kCount };
+// The blocks after the search, where its jumps end: one for each check,
+// and the two returns.
+enum class Block {
+  kAllow,
+  kDeny,
+  kSelf,
+  kSelfOrZero,
+  kStandardError,
+  kTerminalRequest,
+  kCount
+};
+
+constexpr Block blockOf(Check check) {
+  switch (check) {
+    case Check::kNone:
+      return Block::kAllow;
+    case Check::kSelf:
+      return Block::kSelf;
+    case Check::kSelfOrZero:
+      return Block::kSelfOrZero;
+    case Check::kStandardError:
+      return Block::kStandardError;
+    case Check::kTerminalRequest:
+      break;
+  }
+  return Block::kTerminalRequest;
+}
 
 // Where a jump goes: the instruction after it, a block, or an instruction
 // by its index.
@@ -101,7 +130,7 @@ struct Assembler {
 };
 
 struct Entry {
-  std::uint16_t number;
+  std::uint32_t number;
   Block block;
 };
 
@@ -134,122 +163,49 @@ void search(Assembler& code, const Entry* first, const Entry* last) {
 
 }  // namespace
 
-// Each architecture's numbers for openat, ioctl, kill and tgkill, then its
-// plain calls, named above each table in the order of their numbers; the
-// tests check every number against libseccomp's.
-const std::array<CallTable, 6> kCallTables{{
-    // read write close poll rt_sigaction rt_sigprocmask rt_sigreturn getpid
-    // exit getpgrp getpgid gettid restart_syscall clock_gettime exit_group ppoll
-    {"amd64", AUDIT_ARCH_X86_64, false, true, 257, 16, 62, 234,
-     kTerminalRequests,
-     {0, 1, 3, 7, 13, 14, 15, 39, 60, 111, 121, 186, 219, 228, 231, 271},
-     16},
-    // restart_syscall exit read write close getpid getpgrp sigreturn getpgid
-    // poll rt_sigreturn rt_sigaction rt_sigprocmask gettid exit_group
-    // clock_gettime ppoll clock_gettime64 ppoll_time64
-    {"i386", AUDIT_ARCH_I386, false, false, 295, 54, 37, 270,
-     kTerminalRequests,
-     {0, 1, 3, 4, 6, 20, 65, 119, 132, 168, 173, 174, 175, 224, 252, 265, 309,
-      403, 414},
-     19},
-    // close read write ppoll exit exit_group clock_gettime restart_syscall
-    // rt_sigaction rt_sigprocmask rt_sigreturn getpgid getpid gettid
-    {"arm64", AUDIT_ARCH_AARCH64, false, true, 56, 29, 129, 131,
-     kTerminalRequests,
-     {57, 63, 64, 73, 93, 94, 113, 128, 134, 135, 139, 155, 172, 178},
-     14},
-    // as i386's, in the same order
-    {"armhf", AUDIT_ARCH_ARM, false, false, 322, 54, 37, 268,
-     kTerminalRequests,
-     {0, 1, 3, 4, 6, 20, 65, 119, 132, 168, 173, 174, 175, 224, 248, 263, 336,
-      403, 414},
-     19},
-    // restart_syscall exit read write close getpid getpgrp sigreturn getpgid
-    // poll rt_sigreturn rt_sigaction rt_sigprocmask gettid exit_group
-    // clock_gettime ppoll
-    {"ppc64el", AUDIT_ARCH_PPC64LE, false, true, 286, 54, 37, 250,
-     kPowerTerminalRequests,
-     {0, 1, 3, 4, 6, 20, 65, 119, 132, 167, 172, 173, 174, 207, 234, 246, 281},
-     17},
-    // exit read write close restart_syscall getpid getpgrp sigreturn getpgid
-    // poll rt_sigreturn rt_sigaction rt_sigprocmask gettid exit_group
-    // clock_gettime ppoll
-    {"s390x", AUDIT_ARCH_S390X, true, true, 288, 54, 37, 241,
-     kTerminalRequests,
-     {1, 3, 4, 6, 7, 20, 65, 119, 132, 168, 173, 174, 175, 236, 248, 260, 302},
-     17},
-}};
-
-const CallTable* nativeCallTable() {
-#if defined(__x86_64__) && defined(__LP64__)
-  return kCallTables.data();
-#elif defined(__i386__)
-  return &kCallTables[1];
-#elif defined(__aarch64__)
-  return &kCallTables[2];
-#elif defined(__arm__) && defined(__ARM_EABI__)
-  return &kCallTables[3];
-#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  return &kCallTables[4];
-#elif defined(__s390x__)
-  return &kCallTables[5];
-#else
-  return nullptr;
-#endif
-}
-
-std::size_t buildCallFilter(const CallTable& table, const FilterSubject& subject,
+std::size_t buildCallFilter(const FilterSubject& subject,
                             std::array<sock_filter, kMaxFilterLength>& program) {
   Assembler code{program};
   code.load(kArch);
   const Target deny = to(Block::kDeny);
   const Target allow = to(Block::kAllow);
-  code.jumpIfEqual(table.audit, kNext, deny);
-  // EQUIVALENT_MUTANT(32 -> 33, 32 -> 31): Room for the search's entries, of
-  // which at most 23 are used.
-  std::array<Entry, 32> entries{};
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < table.plainCount; ++i) {
-    entries[count++] = {table.plainCalls[i], Block::kAllow};
+  code.jumpIfEqual(HOTELBILL_AUDIT_ARCH, kNext, deny);
+  constexpr std::size_t kCount = std::size(kAllowedCalls);
+  std::array<Entry, kCount> entries{};
+  for (std::size_t i = 0; i < kCount; ++i) {
+    entries[i] = {kAllowedCalls[i].number, blockOf(kAllowedCalls[i].check)};
   }
-  entries[count++] = {table.openat, Block::kOpenat};
-  entries[count++] = {table.ioctl, Block::kIoctl};
-  entries[count++] = {table.kill, Block::kSelfSignal};
-  entries[count++] = {table.tgkill, Block::kSelfSignal};
-  std::sort(entries.begin(), entries.begin() + count,
-            // EQUIVALENT_MUTANT('<' -> '<='): The numbers of a table are
-            // distinct (a test checks every table), so they sort to the same
-            // order.
+  std::sort(entries.begin(), entries.end(),
+            // EQUIVALENT_MUTANT('<' -> '<='): The numbers of the list are
+            // distinct (a test checks them), so they sort to the same order.
             [](const Entry& a, const Entry& b) { return a.number < b.number; });
   // A number past the last call let through is refused at once: most of
   // them are, and so is every x32 call (from 0x40000000 on amd64).
   code.load(kNumber);
   // EQUIVALENT_MUTANT(1U -> 2U): The one number just past the last call let
   // through is then refused by the search instead, in a few steps more.
-  code.emit(Op::kJumpIfAtLeast, entries[count - 1].number + 1U, deny, kNext);
-  search(code, entries.data(), entries.data() + count);
+  code.emit(Op::kJumpIfAtLeast, entries.back().number + 1U, deny, kNext);
+  search(code, entries.data(), entries.data() + kCount);
 
-  // openat(dirfd, path, ...): the terminal's path, by its address.
-  code.block(Block::kOpenat);
-  code.load(argumentWord(table, 1, false));
-  if (table.wideArguments) {
-    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath), kNext, deny);
-    code.load(argumentWord(table, 1, true));
-    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath >> 32), allow,
-                     deny);
-  } else {
-    code.jumpIfEqual(static_cast<std::uint32_t>(subject.terminalPath), allow, deny);
-  }
   // kill(pid, ...) and tgkill(pid, ...): this process.
-  code.block(Block::kSelfSignal);
-  code.load(argumentWord(table, 0, false));
+  code.block(Block::kSelf);
+  code.load(lowWordOf(0));
   code.jumpIfEqual(subject.pid, allow, deny);
+  // getpgid(pid): this process, or 0 for it.
+  code.block(Block::kSelfOrZero);
+  code.load(lowWordOf(0));
+  code.jumpIfEqual(subject.pid, allow, kNext);
+  code.jumpIfEqual(0, allow, deny);
+  // writev(2, ...): standard error.
+  code.block(Block::kStandardError);
+  code.load(lowWordOf(0));
+  code.jumpIfEqual(2, allow, deny);
   // ioctl(tty, request, ...): a terminal's modes or its foreground group;
   // any other request falls through to the refusal. Every jump goes
   // forward, so the two returns come last.
-  code.block(Block::kIoctl);
-  code.load(argumentWord(table, 1, false));
-  for (const std::uint32_t request : table.terminalRequests) {
+  code.block(Block::kTerminalRequest);
+  code.load(lowWordOf(1));
+  for (const std::uint32_t request : kTerminalRequests) {
     code.jumpIfEqual(request, allow, kNext);
   }
   code.block(Block::kDeny);

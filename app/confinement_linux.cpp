@@ -1,14 +1,15 @@
 // Confinement on Linux, in three layers, each taken as far as the kernel
-// has it and each enough on its own for what it covers:
+// has it, whatever became of the others, and each enough on its own for
+// what it covers:
 // - no new privileges: nothing the process could run gains any, which
 //   also lets an unprivileged process install the other two;
-// - Landlock: no file opened or made but the terminal, no TCP port bound
-//   or connected to, no abstract UNIX socket reached and no signal sent
-//   beyond the process;
-// - the call filter (app/call_filter.h), which holds on every kernel with
-//   seccomp, Landlock or not.
-// A layer the kernel refuses (ENOSYS or EINVAL, as under qemu-user) is
-// left out, and the program runs on.
+// - Landlock: no file opened or made, no TCP port bound or connected to,
+//   no UNIX socket file or abstract one reached and no signal sent beyond
+//   the process;
+// - the call filter (app/call_filter.h), on every thread, which holds on
+//   every kernel with seccomp, Landlock or not.
+// A layer the kernel refuses (ENOSYS or EINVAL, as under qemu-user; EPERM
+// from a filter around the program) is left out, and the program runs on.
 #include <fcntl.h>
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
@@ -21,7 +22,6 @@
 #include "app/call_filter.h"
 #include "app/confinement.h"
 #include "app/instrumented.h"
-#include "app/key_wait.h"
 
 // valgrind's client request, which asks valgrind, where it runs the
 // program, and costs a few instructions elsewhere.
@@ -32,22 +32,43 @@
 #define HOTELBILL_UNDER_VALGRIND() false
 #endif
 
+// Landlock's names, where the system's header is older than the kernel
+// (Debian 12's stops at version 2), with the version that brought each.
+#ifndef LANDLOCK_ACCESS_FS_REFER
+#define LANDLOCK_ACCESS_FS_REFER (1ULL << 13)  // 2
+#endif
+#ifndef LANDLOCK_ACCESS_FS_TRUNCATE
+#define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14)  // 3
+#endif
+#ifndef LANDLOCK_ACCESS_NET_BIND_TCP
+#define LANDLOCK_ACCESS_NET_BIND_TCP (1ULL << 0)  // 4
+#define LANDLOCK_ACCESS_NET_CONNECT_TCP (1ULL << 1)
+#endif
+#ifndef LANDLOCK_ACCESS_FS_IOCTL_DEV
+#define LANDLOCK_ACCESS_FS_IOCTL_DEV (1ULL << 15)  // 5
+#endif
+#ifndef LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET
+#define LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET (1ULL << 0)  // 6
+#define LANDLOCK_SCOPE_SIGNAL (1ULL << 1)
+#endif
+#ifndef LANDLOCK_RESTRICT_SELF_TSYNC
+#define LANDLOCK_RESTRICT_SELF_TSYNC (1U << 3)  // 8
+#endif
+#ifndef LANDLOCK_ACCESS_FS_RESOLVE_UNIX
+#define LANDLOCK_ACCESS_FS_RESOLVE_UNIX (1ULL << 16)  // 9
+#endif
+
 namespace {
 
-// Landlock's rights by the ABI version that brought them, up to the sixth;
-// Debian 12's headers stop at version 2. A later version is asked for no
-// more than the sixth.
-constexpr std::uint64_t kWriteFile = 1U << 1;
-constexpr std::uint64_t kReadFile = 1U << 2;
-constexpr std::uint64_t kFilesOfVersion1 = (1U << 13) - 1;
-constexpr std::uint64_t kRefer = 1U << 13;     // version 2
-constexpr std::uint64_t kTruncate = 1U << 14;  // version 3
-constexpr std::uint64_t kBindTcp = 1U << 0;    // version 4
-constexpr std::uint64_t kConnectTcp = 1U << 1;
-constexpr std::uint64_t kIoctlDevice = 1U << 15;        // version 5
-constexpr std::uint64_t kAbstractUnixSocket = 1U << 0;  // version 6
-constexpr std::uint64_t kSignal = 1U << 1;
-
+// Every right over files that the first version knows.
+constexpr std::uint64_t kFilesOfVersion1 =
+    LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE |
+    LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR |
+    LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
+    LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR |
+    LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
+    LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
+    LANDLOCK_ACCESS_FS_MAKE_SYM;
 
 // landlock_ruleset_attr as version 6 has it; a kernel is told how much of
 // it the version it offers knows.
@@ -59,6 +80,8 @@ struct RulesetAttributes {
 
 }  // namespace
 
+void closeInheritedDescriptors() { closefrom(STDERR_FILENO + 1); }
+
 int restrictFilesAndNetwork() {
   const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0,
                            LANDLOCK_CREATE_RULESET_VERSION);
@@ -66,80 +89,80 @@ int restrictFilesAndNetwork() {
   // none, and 1 or more where it has: never 0.
   if (abi < 1) return 0;
   LandlockRules rules = landlockRulesFor(static_cast<int>(abi));
-  // An instrumented build leaves files open: unhandled, the terminal's
-  // rights are refused with the rule.
+  // An instrumented build writes its files as it ends.
   if (kRefusesNothing) rules.handledFiles = 0;
   RulesetAttributes attributes{rules.handledFiles, rules.handledNetwork,
                                rules.scoped};
+  // No rule: the process needs no path at all. Too few descriptors left
+  // for the ruleset (a limit of 4, say) leave Landlock out.
   const int ruleset = static_cast<int>(syscall(
       SYS_landlock_create_ruleset, &attributes, rules.rulesetSize, 0));
   if (ruleset < 0) return 0;
-  // The key wait opens the terminal later, when the bill is out: a rule
-  // for its path, if it has one.
-  // EQUIVALENT_MUTANT('>=' -> '>', 0 -> 1): The ruleset, made just before and
-  // still open, holds the lowest free descriptor: the terminal's path is never
-  // given 0.
-  if (const int terminal = open(kTerminalPath, O_PATH | O_CLOEXEC); terminal >= 0) {
-    landlock_path_beneath_attr beneath{rules.terminalRights, terminal};
-    syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH,
-            &beneath, 0);
-    close(terminal);
-  }
-  const bool restricted = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
-  close(ruleset);
-  return restricted ? static_cast<int>(abi) : 0;
+  const bool restricted =
+      syscall(SYS_landlock_restrict_self, ruleset, rules.restrictFlags) == 0;
+  const bool closed = close(ruleset) == 0;
+  return restricted && closed ? static_cast<int>(abi) : 0;
 }
 
-bool filterCalls() {
-  const CallTable* table = nativeCallTable();
-  // Every architecture that is built has its table.
-  if (table == nullptr) return false;  // GCOVR_EXCL_BR_LINE
+Filtered filterCalls() {
   std::array<sock_filter, kMaxFilterLength> program{};
-  const FilterSubject subject{
-      reinterpret_cast<std::uintptr_t>(kTerminalPath),
-      static_cast<std::uint32_t>(getpid()),
-      kRefusesNothing ? SECCOMP_RET_ALLOW : kRefusedCall};
+  const FilterSubject subject{static_cast<std::uint32_t>(getpid()),
+                              kRefusesNothing ? SECCOMP_RET_ALLOW : kRefusedCall};
   const sock_fprog filter{
-      static_cast<unsigned short>(buildCallFilter(*table, subject, program)),
+      static_cast<unsigned short>(buildCallFilter(subject, program)),
       program.data()};
-  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+  // On every thread, a library's started before main among them; where
+  // the kernel cannot (before Linux 3.17), on this one.
+  if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC,
+              &filter) == 0) {
+    return Filtered::kEveryThread;
+  }
+  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0
+             ? Filtered::kThisThread
+             : Filtered::kNot;
 }
 
 LandlockRules landlockRulesFor(int abi) {
   LandlockRules rules;
   if (abi < 1) return rules;
   rules.handledFiles = kFilesOfVersion1;
-  rules.terminalRights = kReadFile | kWriteFile;
   rules.rulesetSize = sizeof(std::uint64_t);
-  if (abi >= 2) rules.handledFiles |= kRefer;
-  if (abi >= 3) rules.handledFiles |= kTruncate;
+  if (abi >= 2) rules.handledFiles |= LANDLOCK_ACCESS_FS_REFER;
+  if (abi >= 3) rules.handledFiles |= LANDLOCK_ACCESS_FS_TRUNCATE;
   if (abi >= 4) {
-    rules.handledNetwork = kBindTcp | kConnectTcp;
+    rules.handledNetwork = LANDLOCK_ACCESS_NET_BIND_TCP | LANDLOCK_ACCESS_NET_CONNECT_TCP;
     rules.rulesetSize = 2 * sizeof(std::uint64_t);
   }
-  if (abi >= 5) {
-    rules.handledFiles |= kIoctlDevice;
-    rules.terminalRights |= kIoctlDevice;
-  }
+  if (abi >= 5) rules.handledFiles |= LANDLOCK_ACCESS_FS_IOCTL_DEV;
   if (abi >= 6) {
-    rules.scoped = kAbstractUnixSocket | kSignal;
+    rules.scoped = LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET | LANDLOCK_SCOPE_SIGNAL;
     rules.rulesetSize = sizeof(RulesetAttributes);
   }
+  if (abi >= 8) rules.restrictFlags = LANDLOCK_RESTRICT_SELF_TSYNC;
+  if (abi >= 9) rules.handledFiles |= LANDLOCK_ACCESS_FS_RESOLVE_UNIX;
   return rules;
 }
 
-bool forbidNewPrivileges() { return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0; }
+bool forbidNewPrivileges() {
+  // Set already (by a service manager, or a container), it stays set, even
+  // where a filter around the program refuses to set it again.
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 ||
+         prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1;
+}
 
 Confinement confineProcess() {
   Confinement confinement;
   confinement.noNewPrivileges = forbidNewPrivileges();
-  if (!confinement.noNewPrivileges) return confinement;
   // Under valgrind the program's calls are made by valgrind, in the same
   // process, beside calls of its own (memory for its translations, the
   // file callgrind writes its counts to): there the program takes no more
   // than no new privileges.
   if (HOTELBILL_UNDER_VALGRIND()) return confinement;
+  // Without no new privileges, the kernel takes the other two only from a
+  // process that may change its own privileges (CAP_SYS_ADMIN).
   confinement.landlockAbi = restrictFilesAndNetwork();
-  confinement.callFilter = filterCalls();
+  const Filtered filtered = filterCalls();
+  confinement.callFilter = filtered != Filtered::kNot;
+  confinement.filterEveryThread = filtered == Filtered::kEveryThread;
   return confinement;
 }

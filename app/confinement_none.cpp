@@ -1,4 +1,6 @@
 // Where there is no Linux kernel to ask, the program runs unconfined.
 #include "app/confinement.h"
 
+void closeInheritedDescriptors() {}
+
 Confinement confineProcess() { return {}; }

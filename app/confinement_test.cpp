@@ -16,11 +16,14 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -114,45 +117,59 @@ void triedTcp(Report& report, const char* name,
   report.tried(name, call(tcp, reinterpret_cast<const sockaddr*>(&local), sizeof local));
 }
 
-// The terminal itself opens, or fails as it would unconfined: the test
-// may run without one.
+// Once confined, no path opens, not even the terminal's: it fails as it
+// would unconfined only without a controlling terminal (the test may run
+// without one).
 void openTheTerminal(Report& report) {
   const int tty = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
   report.put(tty >= 0 || errno == ENXIO ? "open the terminal as unconfined\n"
                                         : "open the terminal refused\n");
 }
 
+// The terminal opened before, as the program opens it, still answers.
+void useTheTerminal(Report& report, int tty) {
+  termios modes{};
+  report.put(tty == -ENXIO || (tty >= 0 && tcgetattr(tty, &modes) == 0)
+                 ? "the terminal opened before answers\n"
+                 : "the terminal opened before is lost\n");
+}
+
 void confinedWhole(Report& report) {
-  static const char kCopy[] = "/dev/tty";
+  const int tty = openTerminal();
   const Confinement confinement = confineProcess();
   report.put("no new privileges ");
   report.put(confinement.noNewPrivileges);
   report.put("\nfilter ");
   report.put(confinement.callFilter);
+  report.put(" on every thread ");
+  report.put(confinement.filterEveryThread);
   report.put("\nlandlock ");
   report.put(confinement.landlockAbi > 0);
   report.put("\n");
   if (!confinement.callFilter) {
     // Unconfined (under qemu-user, say), a fork or a program would
     // succeed, and go on in the test's place.
-    openTheTerminal(report);
+    useTheTerminal(report, tty);
     return;
   }
   report.tried("open a file", open("/proc/self/status", O_RDONLY));
-  report.tried("open the terminal's path by a copy", open(kCopy, O_RDWR));
+  report.tried("open the terminal's path", open(kTerminalPath, O_RDWR));
   report.tried("create a file", open("confined-made", O_WRONLY | O_CREAT | O_EXCL, 0600));
   report.tried("make a socket", socket(AF_UNIX, SOCK_STREAM, 0));
+  report.tried("make a file in memory", syscall(SYS_memfd_create, "confined", 0));
   report.tried("fork", syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
   report.tried("run a program", execl("/bin/true", "true", static_cast<char*>(nullptr)));
   report.tried("signal the parent", kill(getppid(), 0));
   report.tried("signal itself", kill(getpid(), 0));
+  report.tried("ask another process's group", getpgid(getppid()));
+  report.tried("ask its own group", getpgid(0));
   const long page = sysconf(_SC_PAGESIZE);
   const char* rodata = kTerminalPath - reinterpret_cast<std::uintptr_t>(kTerminalPath) %
                                           static_cast<std::uintptr_t>(page);
-  report.tried("make the terminal's path writable",
+  report.tried("make read-only memory writable",
                mprotect(const_cast<char*>(rodata), static_cast<std::size_t>(page),
                         PROT_READ | PROT_WRITE));
-  openTheTerminal(report);
+  useTheTerminal(report, tty);
 }
 
 // The descriptors open below 64, as a bit each.
@@ -164,10 +181,14 @@ std::uint64_t openDescriptors() {
   return open;
 }
 
+// A UNIX socket file listened on from outside the confinement.
+sockaddr_un server{};
+
 void confinedByLandlock(Report& report) {
   // Started with standard input closed, as by `hotelbill <&-`: the
   // ruleset is descriptor 0 while it lasts.
   close(0);
+
   const std::uint64_t before = openDescriptors();
   if (!forbidNewPrivileges()) report.put("no new privileges refused\n");
   report.put("landlock ");
@@ -179,6 +200,9 @@ void confinedByLandlock(Report& report) {
   report.tried("run a program", execl("/bin/true", "true", static_cast<char*>(nullptr)));
   triedTcp(report, "connect to a TCP port", connect, 1);
   triedTcp(report, "bind a TCP port", bind, 0);
+  report.tried("connect to a UNIX socket file", connect(socket(AF_UNIX, SOCK_STREAM, 0),
+                                                        reinterpret_cast<const sockaddr*>(&server),
+                                                        sizeof server));
   report.tried("signal the parent", kill(getppid(), 0));
   report.tried("signal itself", kill(getpid(), 0));
   openTheTerminal(report);
@@ -206,21 +230,25 @@ TEST(Confinement, LeavesTheProcessItsOwnDescriptorsAndSignalsAlone) {
                     "refuses nothing";
   }
   EXPECT_EQ("no new privileges 1\n"
-            "filter 1\n" +
+            "filter 1 on every thread 1\n" +
                 line("landlock", landlockAbi() > 0) +
                 line("open a file", EPERM) +
-                line("open the terminal's path by a copy", EPERM) +
+                line("open the terminal's path", EPERM) +
                 line("create a file", EPERM) + line("make a socket", EPERM) +
+                line("make a file in memory", EPERM) +
                 line("fork", EPERM) + line("run a program", EPERM) +
                 line("signal the parent", EPERM) + line("signal itself", 0) +
-                line("make the terminal's path writable", EPERM) +
-                "open the terminal as unconfined\n",
+                line("ask another process's group", EPERM) +
+                line("ask its own group", 0) +
+                line("make read-only memory writable", EPERM) +
+                "the terminal opened before answers\n",
             reportOf(confinedWhole));
 }
 
 // Landlock holds on its own what it covers, as where no filter could be
-// installed: every file but the terminal, and from its fourth version TCP,
-// from its sixth signals beyond the process.
+// installed: every file, the terminal's path too, and from its fourth
+// version TCP, from its sixth signals beyond the process, from its ninth
+// UNIX socket files.
 TEST(Confinement, LandlockAloneClosesFilesAndTcp) {
   const int abi = landlockAbi();
   if (abi == 0) GTEST_SKIP() << "the kernel has no Landlock";
@@ -228,13 +256,22 @@ TEST(Confinement, LandlockAloneClosesFilesAndTcp) {
     GTEST_SKIP() << "a build that counts coverage, or runs under a sanitizer, "
                     "leaves files open";
   }
+  server.sun_family = AF_UNIX;
+  std::snprintf(server.sun_path, sizeof server.sun_path, "/tmp/hotelbill-listens-%d",
+                static_cast<int>(getpid()));
+  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(0, bind(listening, reinterpret_cast<const sockaddr*>(&server), sizeof server));
+  ASSERT_EQ(0, listen(listening, 1));
   EXPECT_EQ(line("landlock", abi) + line("open a file", EACCES) +
                 line("create a file", EACCES) + line("run a program", EACCES) +
                 line("connect to a TCP port", abi >= 4 ? EACCES : ECONNREFUSED) +
                 line("bind a TCP port", abi >= 4 ? EACCES : 0) +
+                line("connect to a UNIX socket file", abi >= 9 ? EACCES : 0) +
                 line("signal the parent", abi >= 6 ? EPERM : 0) +
-                line("signal itself", 0) + "open the terminal as unconfined\n",
+                line("signal itself", 0) + "open the terminal refused\n",
             reportOf(confinedByLandlock));
+  close(listening);
+  unlink(server.sun_path);
 }
 
 // A call the kernel refuses, by a filter the child installs itself before
@@ -247,8 +284,11 @@ struct Refused {
   int error = ENOSYS;
 };
 
-// The refusals the next child installs.
+// The refusals the next child installs, and whether it sets no new
+// privileges before it does (without, only a process that may change its
+// privileges can install a filter).
 std::vector<Refused> refusals;
+bool refusedWithNoNewPrivileges = true;
 
 bool refuse(const std::vector<Refused>& calls) {
   std::vector<sock_filter> program;
@@ -269,7 +309,7 @@ bool refuse(const std::vector<Refused>& calls) {
   }
   op(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+  return (!refusedWithNoNewPrivileges || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0) &&
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
@@ -282,49 +322,75 @@ void confinedWhereRefused(Report& report) {
   report.put(confinement.landlockAbi > 0);
   report.put(", filter ");
   report.put(confinement.callFilter);
+  report.put(" on every thread ");
+  report.put(confinement.filterEveryThread);
   report.put("\n");
-  if (!confinement.callFilter) report.tried("open a file", open("/proc/self/status", O_RDONLY));
-  openTheTerminal(report);
+  if (kRefusesNothing) return;
+  report.tried("open a file", open("/proc/self/status", O_RDONLY));
+  report.tried("make a socket", socket(AF_INET, SOCK_STREAM, 0));
+  report.tried("signal the parent", kill(getppid(), 0));
 }
 
-// Where the kernel refuses a layer, the program goes on without it, and
-// without what needs it.
-TEST(Confinement, GoesOnWithoutWhatTheKernelRefuses) {
+// Where the kernel, or a filter around the program, refuses a layer, the
+// program goes on without it, and every other layer holds all the same,
+// as the calls it then tries show.
+TEST(Confinement, EveryLayerHoldsWhereAnotherIsRefused) {
   if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
     GTEST_SKIP() << "qemu-user refuses every layer itself";
   }
-  const int abi = landlockAbi() > 0;
-  const std::string opens = "open the terminal as unconfined\n";
-  // With no rule for the terminal's path, Landlock refuses it too (but in
-  // an instrumented build, which leaves files open).
-  const std::string pathless = abi == 0 || kRefusesNothing ? opens : "open the terminal refused\n";
-  const struct {
-    const char* kernel;
-    std::vector<Refused> refused;
-    std::string confinement;
-  } cases[] = {
-      {"without no_new_privs",
-       {{SYS_prctl, 0, PR_SET_NO_NEW_PRIVS, false, EINVAL}},
-       "no new privileges 0, landlock 0, filter 0\nopen a file 0\n" + opens},
-      {"like qemu-user's",
-       {{SYS_landlock_create_ruleset},
-        {SYS_prctl, 0, PR_SET_SECCOMP, false, EINVAL},
-        {SYS_seccomp}},
-       "no new privileges 1, landlock 0, filter 0\nopen a file 0\n" + opens},
-      {"that knows Landlock's version but makes no ruleset",
-       {{SYS_landlock_create_ruleset, 2, 0, false, EINVAL}},
-       "no new privileges 1, landlock 0, filter 1\n" + opens},
-      {"that will not restrict the process by Landlock",
-       {{SYS_landlock_restrict_self, -1, 0, false, EPERM}},
-       "no new privileges 1, landlock 0, filter 1\n" + opens},
-      {"without a terminal's path",
-       {{SYS_openat, 2, O_PATH, true, ENOENT}},
-       "no new privileges 1, landlock " + std::to_string(abi) + ", filter 1\n" + pathless},
+  const int abi = landlockAbi();
+  const long setNoNewPrivileges = PR_SET_NO_NEW_PRIVS;
+  const long setSeccomp = PR_SET_SECCOMP;
+  struct Case {
+    const char* refused;
+    std::vector<Refused> calls;
+    bool landlock;
+    bool filter;
+    bool everyThread;
   };
-  for (const auto& c : cases) {
-    refusals = c.refused;
-    EXPECT_EQ(c.confinement, reportOf(confinedWhereRefused)) << "a kernel " << c.kernel;
+  std::vector<Case> cases;
+  for (const int error : {EPERM, ENOSYS}) {
+    const auto noNewPrivileges = Refused{SYS_prctl, 0, static_cast<std::uint32_t>(setNoNewPrivileges), false, error};
+    const auto seccompByPrctl = Refused{SYS_prctl, 0, static_cast<std::uint32_t>(setSeccomp), false, error};
+    const auto seccomp = Refused{SYS_seccomp, -1, 0, false, error};
+    const auto landlock = Refused{SYS_landlock_create_ruleset, -1, 0, false, error};
+    const auto restrict = Refused{SYS_landlock_restrict_self, -1, 0, false, error};
+    cases.push_back({"no new privileges, set already", {noNewPrivileges}, abi > 0, true, true});
+    cases.push_back({"Landlock", {landlock}, false, true, true});
+    cases.push_back({"Landlock's restriction", {restrict}, false, true, true});
+    cases.push_back({"seccomp", {seccomp, seccompByPrctl}, abi > 0, false, false});
+    cases.push_back({"seccomp(), not prctl()", {seccomp}, abi > 0, true, false});
+    cases.push_back({"Landlock and seccomp, as qemu-user does",
+                     {landlock, seccomp, seccompByPrctl}, false, false, false});
   }
+  for (const Case& c : cases) {
+    refusals = c.calls;
+    refusedWithNoNewPrivileges = true;
+    std::string expected = "no new privileges 1, landlock " + std::to_string(c.landlock) +
+                           ", filter " + std::to_string(c.filter) + " on every thread " +
+                           std::to_string(c.everyThread) + "\n";
+    if (!kRefusesNothing) {
+      expected += line("open a file", c.filter ? EPERM : c.landlock ? EACCES : 0) +
+                  line("make a socket", c.filter ? EPERM : 0) +
+                  line("signal the parent", c.filter || (c.landlock && abi >= 6) ? EPERM : 0);
+    }
+    EXPECT_EQ(expected, reportOf(confinedWhereRefused))
+        << c.refused << " refused with " << c.calls.front().error;
+  }
+  // Without no new privileges, which a filter around the program keeps
+  // it from setting: where the process may change its privileges (root),
+  // the other two layers hold all the same.
+  if (geteuid() != 0) return;
+  refusals = {{SYS_prctl, 0, static_cast<std::uint32_t>(setNoNewPrivileges), false, EPERM}};
+  refusedWithNoNewPrivileges = false;
+  std::string expected = "no new privileges 0, landlock " + std::to_string(abi > 0) +
+                         ", filter 1 on every thread 1\n";
+  if (!kRefusesNothing) {
+    expected += line("open a file", EPERM) + line("make a socket", EPERM) +
+                line("signal the parent", EPERM);
+  }
+  EXPECT_EQ(expected, reportOf(confinedWhereRefused)) << "no new privileges, never set";
+  refusedWithNoNewPrivileges = true;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -389,19 +455,19 @@ void confinedAtAnsweredVersion(Report& report) {
 
 // Each version is asked for what it knows, and no more: a kernel that
 // offers version 1 restricts files alone, version 4 TCP too, version 6
-// signals too; the terminal opens at every version.
+// signals too, version 8 every thread; the terminal's path opens at none.
 TEST(Confinement, LandlockHoldsAtEveryVersionTheKernelOffers) {
   if (landlockAbi() < 6) GTEST_SKIP() << "a kernel with Landlock 6 or later answers for older ones";
   if (kRefusesNothing) {
     GTEST_SKIP() << "a build that counts coverage, or runs under a sanitizer, "
                     "leaves files open";
   }
-  for (int version = 1; version <= 7; ++version) {
+  for (int version = 1; version <= std::min(landlockAbi(), 9); ++version) {
     answeredVersion = version;
     EXPECT_EQ(line("landlock", version) + line("open a file", EACCES) +
                   line("connect to a TCP port", version >= 4 ? EACCES : ECONNREFUSED) +
                   line("signal the parent", version >= 6 ? EPERM : 0) +
-                  "open the terminal as unconfined\n",
+                  "open the terminal refused\n",
               reportOf(confinedAtAnsweredVersion))
         << "version " << version;
   }
@@ -456,25 +522,28 @@ TEST(Confinement, AsksLandlockForWhatEachVersionKnows) {
     std::uint64_t files;
     std::uint64_t network;
     std::uint64_t scoped;
-    std::uint64_t terminal;
+    std::uint32_t flags;
     std::size_t size;
   } cases[] = {
       {0, 0, 0, 0, 0, 0},
       {-1, 0, 0, 0, 0, 0},
-      {1, 0x1fff, 0, 0, 0x6, 8},
-      {2, 0x3fff, 0, 0, 0x6, 8},
-      {3, 0x7fff, 0, 0, 0x6, 8},
-      {4, 0x7fff, 0x3, 0, 0x6, 16},
-      {5, 0xffff, 0x3, 0, 0x8006, 16},
-      {6, 0xffff, 0x3, 0x3, 0x8006, 24},
-      {11, 0xffff, 0x3, 0x3, 0x8006, 24},
+      {1, 0x1fff, 0, 0, 0, 8},
+      {2, 0x3fff, 0, 0, 0, 8},
+      {3, 0x7fff, 0, 0, 0, 8},
+      {4, 0x7fff, 0x3, 0, 0, 16},
+      {5, 0xffff, 0x3, 0, 0, 16},
+      {6, 0xffff, 0x3, 0x3, 0, 24},
+      {7, 0xffff, 0x3, 0x3, 0, 24},
+      {8, 0xffff, 0x3, 0x3, 0x8, 24},
+      {9, 0x1ffff, 0x3, 0x3, 0x8, 24},
+      {11, 0x1ffff, 0x3, 0x3, 0x8, 24},
   };
   for (const auto& c : cases) {
     const LandlockRules rules = landlockRulesFor(c.abi);
     EXPECT_EQ(c.files, rules.handledFiles) << c.abi;
     EXPECT_EQ(c.network, rules.handledNetwork) << c.abi;
     EXPECT_EQ(c.scoped, rules.scoped) << c.abi;
-    EXPECT_EQ(c.terminal, rules.terminalRights) << c.abi;
+    EXPECT_EQ(c.flags, rules.restrictFlags) << c.abi;
     EXPECT_EQ(c.size, rules.rulesetSize) << c.abi;
   }
 }

@@ -5,15 +5,22 @@
 // Returns true when standard input is a terminal rather than a file or pipe.
 bool standardInputIsTerminal();
 
-// Waits for one key press on the console keyboard, unbuffered and without
-// echo, whatever standard input is redirected from: a key pressed after the
+// Opens the console for the key wait: where a process cannot open files
+// once it has confined itself, before it does. Returns its descriptor, or
+// -errno where it cannot be opened (then reported by the wait).
+int openTerminal();
+
+// Waits for one key press on the console keyboard, terminal (from
+// openTerminal(), which the wait closes), unbuffered and without echo,
+// whatever standard input is redirected from: a key pressed after the
 // wait has begun. What was typed before it is dropped, and an Enter within
 // half a second of its start (the second press of a double Enter) does not
 // end it. Returns at once when the process has no console. The terminal's
 // modes are restored on every way out, including the terminating signals,
 // which then end the process.
-// Returns 0, or the errno of a console that is there but cannot be opened.
-int waitForKey();
+// Returns 0, or the errno of a console that is there but could not be
+// opened.
+int waitForKey(int terminal);
 
 #ifndef _WIN32
 
@@ -27,8 +34,7 @@ int waitForKey();
 
 #include "app/signal_watch.h"
 
-// The controlling terminal's path, which the key wait opens: a read-only
-// string, whose address the call filter lets openat() take.
+// The controlling terminal's path, which openTerminal() opens.
 extern const char kTerminalPath[];
 
 // Sets a terminal's modes, as tcsetattr() does.
@@ -55,7 +61,7 @@ struct KeyWaitSystem {
 };
 
 // waitForKey(), asking the system through system.
-int waitForKey(const KeyWaitSystem& system);
+int waitForKey(int terminal, const KeyWaitSystem& system);
 
 enum class Restore {
   kRestored,

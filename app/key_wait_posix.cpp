@@ -279,17 +279,23 @@ long long monotonicMs() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-int waitForKey() { return waitForKey(KeyWaitSystem{}); }
-
-int waitForKey(const KeyWaitSystem& system) {
+int openTerminal() {
   // The controlling terminal, not standard input, which may be a file.
   const int tty = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) {
+  return tty >= 0 ? tty : -errno;
+}
+
+int waitForKey(int terminal) { return waitForKey(terminal, KeyWaitSystem{}); }
+
+int waitForKey(int terminal, const KeyWaitSystem& system) {
+  if (terminal < 0) {
     // No controlling terminal, or no terminals at all: nobody can press a
     // key. Any other failure leaves a person waiting at a terminal that the
     // program cannot read.
-    return errno == ENXIO || errno == ENOENT ? 0 : errno;
+    const int error = -terminal;
+    return error == ENXIO || error == ENOENT ? 0 : error;
   }
+  const int tty = terminal;
 
   const long long enterFrom = system.now() + kDoubleEnterMs;
   SignalWatch& w = startSignalWatch();

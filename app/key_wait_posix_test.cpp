@@ -347,7 +347,7 @@ Child startWaiting(const KeyWaitSystem& system) {
     // The lowest free descriptor, which the wait's terminal takes.
     const int free = dup(child.slave);
     close(free);
-    const int end = waitForKey(system);
+    const int end = waitForKey(openTerminal(), system);
     // The caller's mask and SIGTTOU's action are as they were.
     sigset_t maskAfter;
     sigprocmask(SIG_SETMASK, nullptr, &maskAfter);
@@ -803,7 +803,7 @@ Child startUnderLeader(bool foreground, void (*prepare)(),
       if (foreground) tcsetpgrp(child.slave, getpgrp());
       signal(SIGTTOU, SIG_DFL);
       if (prepare != nullptr) prepare();
-      const int end = waitForKey(system);
+      const int end = waitForKey(openTerminal(), system);
       dumpCoverage();
       _exit(end);
     }

@@ -21,7 +21,10 @@ constexpr ULONGLONG kDoubleEnterMs = 500;
 
 bool standardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
-int waitForKey() {
+// The program runs unconfined here: the wait opens the console itself.
+int openTerminal() { return 0; }
+
+int waitForKey(int /*terminal*/) {
   // _getch reads the console, not standard input; without a console it
   // would have nothing to read, so do not wait at all.
   HANDLE console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,

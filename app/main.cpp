@@ -52,6 +52,10 @@ OutputBuffer err(kStandardError);
 int main(int argc, char** argv) {
   // The width that complaints fit, asked while the terminal may be asked.
   const std::size_t columns = terminalColumns(kStandardError);
+  // Nothing the caller left open is written to; the key's terminal is
+  // opened while files can be, and a failure told after the bill.
+  closeInheritedDescriptors();
+  const int terminal = openTerminal();
   // From here on the program reads, writes and waits, and nothing more.
   confineProcess();
   if (const Request request = requestOf(argc, argv);
@@ -95,7 +99,7 @@ int main(int argc, char** argv) {
   printBill(out, bill);
   if (!out) return failed(err, Failure::kWrite, out.writeError());
 
-  if (const int error = waitForKey(); error != 0) {
+  if (const int error = waitForKey(terminal); error != 0) {
     return failed(err, Failure::kOpenTerminal, error);
   }
   // EQUIVALENT_MUTANT(statement removed): The last statement of main: main

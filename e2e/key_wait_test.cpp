@@ -3,10 +3,13 @@
 // as it found it on every way out.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,10 +17,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <iterator>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -452,30 +456,42 @@ TEST(KeyWait, KeepsWaitingAfterCtrlZ) {
   expectAKeyEndsTheWait(run);
 }
 
-// The lowest descriptor that process pid does not have open: the one its
-// next open() would return.
-rlim_t lowestFreeDescriptor(pid_t pid) {
-  std::set<long> open;
-  if (DIR* fds = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
-    while (const dirent* entry = readdir(fds)) {
-      if (entry->d_name[0] != '.') open.insert(std::stol(entry->d_name));
-    }
-    closedir(fds);
-  }
-  rlim_t lowest = 0;
-  while (open.count(static_cast<long>(lowest)) != 0) ++lowest;
-  return lowest;
+// Makes every open that asks for no controlling terminal (O_NOCTTY, which
+// the program's terminal alone is opened with) fail as if no descriptor
+// were left, for this process and what it runs: an amd64 or i386 program,
+// or qemu-user running another architecture's.
+bool refuseTerminalOpening() {
+  constexpr std::uint32_t kArgument2 = offsetof(seccomp_data, args) + 16;
+  const sock_filter program[] = {
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, offsetof(seccomp_data, arch)},
+      {BPF_JMP | BPF_JEQ | BPF_K, 2, 0, AUDIT_ARCH_X86_64},
+      {BPF_JMP | BPF_JEQ | BPF_K, 3, 0, AUDIT_ARCH_I386},
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW},
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, offsetof(seccomp_data, nr)},
+      {BPF_JMP | BPF_JEQ | BPF_K, 3, 2, 257},  // amd64's openat
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, offsetof(seccomp_data, nr)},
+      {BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 295},  // i386's
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW},
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, kArgument2},
+      {BPF_JMP | BPF_JSET | BPF_K, 0, 1, O_NOCTTY},
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ERRNO | EMFILE},
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW},
+  };
+  const sock_fprog filter{std::size(program), const_cast<sock_filter*>(program)};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
 // With no descriptor left to open its terminal with, the program says so
 // after the bill and fails, rather than end as if there were no console.
 TEST(KeyWait, SaysSoWhenTheTerminalCannotBeOpened) {
   if (windowsBuild()) GTEST_SKIP() << "for the POSIX terminal";
-  PtyRun run = startOnPty();
+  const std::vector<std::string> program = programCommand();
+  PtyRun run = forkOnPty([&program] {
+    if (!refuseTerminalOpening()) _exit(125);
+    execCommand(program);
+  });
   ASSERT_TRUE(waitFor(run, "Preis pro Uebernachtung ..........: "));
-  const rlim_t lowest = lowestFreeDescriptor(run.pid.get());
-  const rlimit none{lowest, lowest};
-  ASSERT_EQ(0, prlimit(run.pid.get(), RLIMIT_NOFILE, &none, nullptr));
   type(run, readFixture("worked_bill_one_line.answers") + "\n");
   const Finished end = waitForEnd(run);
   EXPECT_TRUE(end.exited);
@@ -487,6 +503,26 @@ TEST(KeyWait, SaysSoWhenTheTerminalCannotBeOpened) {
       << end.out;
   EXPECT_TRUE(modesRestored(run));
   endRun(run);
+}
+
+// With a descriptor left for the terminal and none more, the program waits
+// for the key as it would with any number more, though its confinement
+// then has a layer fewer (Landlock needs a descriptor of its own for a
+// moment).
+TEST(KeyWait, WaitsWithOneDescriptorLeftForTheTerminal) {
+  if (windowsBuild() || emulatedBuild()) {
+    GTEST_SKIP() << "wine and qemu-user need descriptors of their own";
+  }
+  const std::vector<std::string> program = programCommand();
+  PtyRun run = forkOnPty([&program] {
+    const rlimit few{4, 4};
+    if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(125);
+    execCommand(program);
+  });
+  ASSERT_TRUE(waitFor(run, "Preis pro Uebernachtung ..........: "));
+  type(run, readFixture("worked_bill_one_line.answers") + "\n");
+  ASSERT_TRUE(waitForKeyMode(run));
+  expectAKeyEndsTheWait(run);
 }
 
 // How a child that was to hide /dev ended when it could not.
