@@ -515,6 +515,8 @@ TEST(KeyWait, WaitsWithOneDescriptorLeftForTheTerminal) {
   }
   const std::vector<std::string> program = programCommand();
   PtyRun run = forkOnPty([&program] {
+    // Its three standard descriptors and room for one more.
+    closefrom(3);
     const rlimit few{4, 4};
     if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(125);
     execCommand(program);
