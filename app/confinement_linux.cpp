@@ -23,6 +23,10 @@
 #include "app/confinement.h"
 #include "app/instrumented.h"
 
+#ifdef HOTELBILL_CONFINE_DEBUG
+#include "app/refused_calls.h"
+#endif
+
 // valgrind's client request, which asks valgrind, where it runs the
 // program, and costs a few instructions elsewhere.
 #if __has_include(<valgrind/valgrind.h>)
@@ -106,8 +110,13 @@ int restrictFilesAndNetwork() {
 
 Filtered filterCalls() {
   std::array<sock_filter, kMaxFilterLength> program{};
-  const FilterSubject subject{static_cast<std::uint32_t>(getpid()),
-                              kRefusesNothing ? SECCOMP_RET_ALLOW : kRefusedCall};
+  std::uint32_t refusal = kRefusedCall;
+  if (kRefusesNothing) refusal = SECCOMP_RET_ALLOW;
+#ifdef HOTELBILL_CONFINE_DEBUG
+  nameRefusedCalls();
+  refusal = SECCOMP_RET_TRAP;
+#endif
+  const FilterSubject subject{static_cast<std::uint32_t>(getpid()), refusal};
   const sock_fprog filter{
       static_cast<unsigned short>(buildCallFilter(subject, program)),
       program.data()};

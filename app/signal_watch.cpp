@@ -27,9 +27,13 @@ constexpr int kEndingSignals[] = {
 };
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // Those that dump core, which the handler that restores the terminal
-// itself catches.
-constexpr int kCoreSignals[] = {SIGABRT, SIGBUS,  SIGFPE, SIGILL,
-                                SIGSEGV, SIGSYS, SIGTRAP};
+// itself catches; but for SIGSYS in a build that names the calls its
+// filter refuses, whose handler carries on after each.
+constexpr int kCoreSignals[] = {SIGABRT, SIGBUS,  SIGFPE, SIGILL, SIGSEGV,
+#ifndef HOTELBILL_CONFINE_DEBUG
+                                SIGSYS,
+#endif
+                                SIGTRAP};
 
 SignalWatch theWatch;
 

@@ -5,7 +5,10 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
@@ -15,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -46,6 +50,127 @@ int elfKindOf(const std::string& path) {
   file.read(reinterpret_cast<char*>(&header), sizeof header);
   if (!file || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return -1;
   return header.e_machine * 256 + header.e_ident[EI_CLASS];
+}
+
+// True when the program at path is linked dynamically, and so takes what
+// LD_PRELOAD names: it has an interpreter (PT_INTERP), the loader.
+bool linkedDynamically(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  Elf64_Ehdr header{};
+  file.read(reinterpret_cast<char*>(&header), sizeof header);
+  if (!file || header.e_ident[EI_CLASS] != ELFCLASS64) return false;
+  for (int i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment{};
+    file.seekg(static_cast<std::streamoff>(header.e_phoff + static_cast<Elf64_Off>(i) * header.e_phentsize));
+    file.read(reinterpret_cast<char*>(&segment), sizeof segment);
+    if (file && segment.p_type == PT_INTERP) return true;
+  }
+  return false;
+}
+
+// Why a preloaded library's tries cannot be made here, or nullptr.
+const char* noPreloadHere() {
+  if (!runsNatively()) return "qemu-user and wine confine nothing";
+  if (kRefusesNothing) {
+    return "a build that counts coverage, or runs under a sanitizer, refuses "
+           "nothing, and a sanitizer's run-time must come first";
+  }
+  if (!linkedDynamically(programCommand().front())) {
+    return "a program linked statically takes no preloaded library";
+  }
+  return nullptr;
+}
+
+// A thread that a preloaded library starts before main is confined with
+// the program (the filter is installed on every thread), and so is the
+// library's work at exit, after main: each try fails, and the program
+// still ends as it would have, with 0.
+TEST(Confinement, WhatAPreloadedLibraryDoesIsConfinedToo) {
+  if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
+  const std::vector<std::string> program = programCommand();
+  PtyRun run = forkOnPty([&program] {
+    setenv("LD_PRELOAD", PRELOADED_LIBRARY, 1);
+    setenv("HOTELBILL_PRELOAD_TRIES", "thread exit", 1);
+    execCommand(program);
+  });
+  ASSERT_TRUE(waitFor(run, "preloaded: thread: make a socket "));
+  EXPECT_NE(std::string::npos, run.seen.find("preloaded: thread: open a file 1\r\n"));
+  EXPECT_NE(std::string::npos, run.seen.find("preloaded: thread: make a socket 1\r\n"))
+      << run.seen;
+  ASSERT_TRUE(waitFor(run, "Preis pro Uebernachtung ..........: "));
+  type(run, readFixture("worked_bill_one_line.answers") + "\n");
+  ASSERT_TRUE(waitForKeyMode(run));
+  type(run, "x");
+  const Finished end = waitForEnd(run);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(0, end.exitStatus);
+  EXPECT_NE(std::string::npos, end.out.find("preloaded: at exit: make a socket 1\r\n"))
+      << end.out;
+}
+
+#ifdef HOTELBILL_NAMING_EXE
+
+// The build that names refused calls names the socket a preloaded
+// library makes at exit, lets it fail with EPERM, and carries on: the
+// bill and the status are the program's own.
+TEST(Confinement, TheNamingBuildNamesARefusedCallAndCarriesOn) {
+  if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
+  RunStart start;
+  start.command = {HOTELBILL_NAMING_EXE};
+  start.inputFile = kWorkedAnswersFile;
+  start.environment = {std::string("LD_PRELOAD=") + PRELOADED_LIBRARY,
+                       "HOTELBILL_PRELOAD_TRIES=exit"};
+  const Finished end = runDetached(start);
+  EXPECT_TRUE(end.exited) << end.err;
+  EXPECT_EQ(0, end.exitStatus) << end.err;
+  EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
+  EXPECT_EQ("hotelbill: the call filter refused socket (" + std::to_string(SYS_socket) +
+                ")\npreloaded: at exit: make a socket 1\n",
+            end.err);
+}
+
+#endif
+
+// Where the kernel writes core files itself (a core_pattern that names a
+// file, as Debian's "core" does), Landlock keeps a confined program from
+// writing one, as the README says; a core_pattern that hands the core to
+// a program (|systemd-coredump, say) gets it. A SIGQUIT in the key wait
+// ends the program by its default action, after the terminal's modes are
+// restored.
+TEST(Confinement, ACoreDumpIsWrittenOnlyWhereTheReadmeSays) {
+  if (!runsNatively()) GTEST_SKIP() << "qemu-user and wine confine nothing";
+  rlimit core{};
+  getrlimit(RLIMIT_CORE, &core);
+  if (core.rlim_max == 0) GTEST_SKIP() << "no core may be dumped here (ulimit -Hc 0)";
+  std::ifstream patternFile("/proc/sys/kernel/core_pattern");
+  std::string pattern;
+  std::getline(patternFile, pattern);
+  char folder[] = "/tmp/hotelbill-core-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  const std::vector<std::string> program = programCommand();
+  PtyRun run = forkOnPty([&program, &folder] {
+    rlimit largest{};
+    getrlimit(RLIMIT_CORE, &largest);
+    largest.rlim_cur = largest.rlim_max;  // ulimit -c unlimited, where it is
+    if (setrlimit(RLIMIT_CORE, &largest) != 0 || chdir(folder) != 0) _exit(125);
+    const int in = open(kWorkedAnswersFile.c_str(), O_RDONLY);
+    dup2(in, STDIN_FILENO);
+    execCommand(program);
+  });
+  ASSERT_TRUE(waitForKeyMode(run));
+  const bool landlockFiles = !kRefusesNothing && statusField(run.pid.get(), "Seccomp") == "2" &&
+                             syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) > 0;
+  kill(run.pid.get(), SIGQUIT);
+  const Finished end = waitForEnd(run);
+  EXPECT_EQ(SIGQUIT, end.signal);
+  EXPECT_TRUE(modesRestored(run));
+  const bool piped = !pattern.empty() && pattern[0] == '|';
+  if (piped || !landlockFiles) {
+    EXPECT_TRUE(end.coreDumped) << "core_pattern " << pattern;
+  } else {
+    EXPECT_FALSE(end.coreDumped) << "core_pattern " << pattern;
+  }
+  std::system(("rm -rf " + std::string(folder)).c_str());
 }
 
 // Under valgrind, which makes the program's calls itself beside calls of
@@ -165,6 +290,35 @@ class Injection {
 
 std::uint64_t word(long long value) { return static_cast<std::uint64_t>(value); }
 
+// The address of text, with its terminating NUL, in the memory that
+// process pid maps from its own program file (its read-only strings), or
+// 0.
+std::uint64_t addressInProgram(pid_t pid, const std::string& text) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  char exe[4096] = {};
+  if (readlink((proc + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return 0;
+  std::ifstream maps(proc + "/maps");
+  std::ifstream memory(proc + "/mem", std::ios::binary);
+  const std::string wanted(text.c_str(), text.size() + 1);
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.size() < std::strlen(exe) ||
+        line.compare(line.size() - std::strlen(exe), std::string::npos, exe) != 0) {
+      continue;
+    }
+    const std::uint64_t from = std::stoull(line, nullptr, 16);
+    const std::uint64_t to = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
+    std::string bytes(to - from, '\0');
+    memory.clear();
+    memory.seekg(static_cast<std::streamoff>(from));
+    memory.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (const std::size_t at = bytes.find(wanted); memory && at != std::string::npos) {
+      return from + at;
+    }
+  }
+  return 0;
+}
+
 // True when pid runs an x86-64 program, whose calls the injection makes;
 // not an i386 one, which the amd64 kernel runs too.
 bool runsAmd64Program(pid_t pid) {
@@ -202,6 +356,14 @@ TEST(Confinement, CallsPutIntoTheWaitingProgramFail) {
     const std::uint64_t tty = program.put("/dev/tty");
     const std::uint64_t shell = program.put("/bin/sh");
     const std::uint64_t atCwd = word(AT_FDCWD);
+    // The program's own string, which it opened its terminal with.
+    const std::uint64_t ownTty = addressInProgram(run.pid.get(), "/dev/tty");
+    ASSERT_NE(0U, ownTty);
+    const std::uint64_t code = addressInProgram(run.pid.get(), "\x7f" "ELF") & ~std::uint64_t{4095};
+    const std::uint64_t anywhere = 0;
+    const std::uint64_t executable = PROT_READ | PROT_EXEC;
+    const std::uint64_t privately = MAP_PRIVATE | MAP_ANONYMOUS;
+    const std::uint64_t typed = program.put("x");
     const struct {
       const char* what;
       long number;
@@ -218,6 +380,14 @@ TEST(Confinement, CallsPutIntoTheWaitingProgramFail) {
         {"fork", SYS_fork, {}},
         {"fork by clone()", SYS_clone, {SIGCHLD, 0, 0, 0, 0}},
         {"signal the test", SYS_kill, {word(getpid()), 0}},
+        {"open the terminal by the program's own string", SYS_openat, {atCwd, ownTty, O_RDWR}},
+        {"open the terminal by openat2()", SYS_openat2, {atCwd, ownTty, typed, 24}},
+        {"make a file in memory", SYS_memfd_create, {typed, 0}},
+        {"map memory executable", SYS_mmap, {anywhere, 4096, executable, privately, word(-1), 0}},
+        {"make its program's own pages writable", SYS_mprotect, {code, 4096, PROT_READ | PROT_WRITE}},
+        {"type into the terminal", SYS_ioctl, {3, TIOCSTI, typed}},
+        {"set up io_uring", SYS_io_uring_setup, {4, typed}},
+        {"ask another process's group", SYS_getpgid, {word(getpid())}},
     };
     for (const auto& call : calls) {
       EXPECT_EQ(refused, program.call(call.number, call.args)) << call.what;

@@ -428,8 +428,10 @@ TEST(KeyWait, KeepsWaitingThroughASignalTheCallerIgnored) {
   expectAKeyEndsTheWait(run);
 }
 
-// A parent that leaks descriptors puts the terminal's far beyond 1024.
-TEST(KeyWait, WaitsOnADescriptorBeyond1024) {
+// A parent that leaks descriptors, 2000 of them (copies of the terminal,
+// writable), leaves them to the program: it closes every one, and waits on
+// its own descriptor of the terminal as it would have without.
+TEST(KeyWait, ClosesWhatAParentLeftOpen) {
   rlimit open{};
   getrlimit(RLIMIT_NOFILE, &open);
   if (open.rlim_max < 2100) GTEST_SKIP() << "no 2100 descriptors here";
@@ -438,6 +440,10 @@ TEST(KeyWait, WaitsOnADescriptorBeyond1024) {
   PtyRun run = startOnPty(start);
   ASSERT_TRUE(waitForKeyMode(run));
   EXPECT_TRUE(stillWaiting(run));
+  if (!windowsBuild() && !emulatedBuild()) {
+    // Its standard three, and the terminal it opened for the key.
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), openDescriptorsOf(run.pid.get()));
+  }
   type(run, "\x03");
   const Finished end = waitForEnd(run);
   EXPECT_FALSE(end.timedOut);

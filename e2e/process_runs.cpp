@@ -112,6 +112,7 @@ void reap(pid_t pid, Clock::time_point deadline, Finished& finished,
     finished.exitStatus = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     finished.signal = WTERMSIG(status);
+    finished.coreDumped = WCOREDUMP(status);
   }
 }
 

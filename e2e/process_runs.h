@@ -41,6 +41,7 @@ struct Finished {
   bool exited = false;    // ended by exit; exitStatus is valid
   int exitStatus = -1;
   int signal = 0;         // the signal that ended it, if any
+  bool coreDumped = false;  // and the kernel wrote its core (WCOREDUMP)
   bool timedOut = false;  // killed by the runner after the deadline
   std::string out;
   std::string err;

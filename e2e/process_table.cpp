@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -144,4 +145,16 @@ long peakResidentKiB(pid_t pid) {
   // As "1404 kB".
   const std::string peak = statusField(pid, "VmHWM");
   return peak.empty() ? -1 : std::stol(peak);
+}
+
+std::vector<int> openDescriptorsOf(pid_t pid) {
+  std::vector<int> open;
+  if (DIR* fds = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+    while (const dirent* entry = readdir(fds)) {
+      if (entry->d_name[0] != '.') open.push_back(std::stoi(entry->d_name));
+    }
+    closedir(fds);
+  }
+  std::sort(open.begin(), open.end());
+  return open;
 }

@@ -58,5 +58,8 @@ bool processExists(pid_t pid);
 // shows no such field.
 std::string statusField(pid_t pid, const std::string& field);
 
+// The descriptors process pid has open, ascending.
+std::vector<int> openDescriptorsOf(pid_t pid);
+
 // The largest resident size process pid has reached so far, or -1.
 long peakResidentKiB(pid_t pid);

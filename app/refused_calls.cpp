@@ -1,0 +1,90 @@
+#include "app/refused_calls.h"
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+struct CallName {
+  long number;
+  const char* name;
+};
+
+// Every call the target's own <sys/syscall.h> names, made from it as the
+// build starts.
+constexpr CallName kCallNames[] = {
+#include "call_names.inc"
+};
+
+const char* nameOf(long number) {
+  for (const CallName& call : kCallNames) {
+    if (call.number == number) return call.name;
+  }
+  return "?";
+}
+
+// The trapped call's result, in the register the kernel returns it in.
+void failWithEperm(ucontext_t& context) {
+  mcontext_t& machine = context.uc_mcontext;
+#if defined(__x86_64__)
+  machine.gregs[REG_RAX] = -EPERM;
+#elif defined(__i386__)
+  machine.gregs[REG_EAX] = -EPERM;
+#elif defined(__aarch64__)
+  machine.regs[0] = static_cast<unsigned long long>(-EPERM);
+#elif defined(__arm__)
+  machine.arm_r0 = static_cast<unsigned long>(-EPERM);
+#elif defined(__riscv)
+  machine.__gregs[REG_A0] = static_cast<unsigned long>(-EPERM);
+#elif defined(__s390x__)
+  machine.gregs[2] = static_cast<unsigned long>(-EPERM);
+#elif defined(__powerpc64__)
+  // An error is the positive errno, with summary overflow set in CR0.
+  machine.gp_regs[3] = EPERM;
+  machine.gp_regs[PT_CCR] |= 0x10000000;
+#endif
+}
+
+void put(char* line, std::size_t& length, const char* text) {
+  while (*text != '\0' && length < 96) line[length++] = *text++;
+}
+
+extern "C" void nameRefusedCall(int /*signal*/, siginfo_t* info, void* context) {
+  const int saved = errno;
+  char line[128];
+  std::size_t length = 0;
+  put(line, length, "hotelbill: the call filter refused ");
+  put(line, length, nameOf(info->si_syscall));
+  char digits[16];
+  std::size_t count = 0;
+  auto number = static_cast<unsigned>(info->si_syscall);
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  line[length++] = ' ';
+  line[length++] = '(';
+  while (count > 0) line[length++] = digits[--count];
+  line[length++] = ')';
+  line[length++] = '\n';
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
+  failWithEperm(*static_cast<ucontext_t*>(context));
+  errno = saved;
+}
+
+}  // namespace
+
+void nameRefusedCalls() {
+  struct sigaction trapped {};
+  trapped.sa_sigaction = nameRefusedCall;
+  trapped.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&trapped.sa_mask);
+  sigaction(SIGSYS, &trapped, nullptr);
+}
