@@ -14,11 +14,6 @@
 // must name.
 #pragma once
 
-#include <linux/audit.h>
-#include <sys/syscall.h>
-
-#include <cstdint>
-
 #if defined(__x86_64__) && defined(__LP64__)
 #define HOTELBILL_AUDIT_ARCH AUDIT_ARCH_X86_64
 #elif defined(__i386__)
@@ -39,6 +34,11 @@
 value to app/allowed_calls.h, build its cross preset and run the filter's \
 tests under qemu, or build with -DHOTELBILL_CONFINE=OFF to run unconfined"
 #endif
+
+#include <linux/audit.h>
+#include <sys/syscall.h>
+
+#include <cstdint>
 
 // What the filter checks of a call's arguments. Each is a 32-bit value
 // (a descriptor, a process id, an ioctl request), of which the kernel

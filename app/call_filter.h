@@ -25,7 +25,7 @@
 
 // The longest filter buildCallFilter() writes.
 // EQUIVALENT_MUTANT(64 -> 65, 64 -> 63): Room for the filter, whose longest is
-// 45 instructions.
+// 49 instructions (i386's and armel's).
 constexpr std::size_t kMaxFilterLength = 64;
 
 // What a call outside the list gets: EPERM.
