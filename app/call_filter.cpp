@@ -50,21 +50,12 @@ enum class Block {
   kCount
 };
 
-constexpr Block blockOf(Check check) {
-  switch (check) {
-    case Check::kNone:
-      return Block::kAllow;
-    case Check::kSelf:
-      return Block::kSelf;
-    case Check::kSelfOrZero:
-      return Block::kSelfOrZero;
-    case Check::kStandardError:
-      return Block::kStandardError;
-    case Check::kTerminalRequest:
-      break;
-  }
-  return Block::kTerminalRequest;
-}
+// Each check's block, in the order of Check.
+constexpr Block kBlockOf[] = {Block::kAllow, Block::kSelf, Block::kSelfOrZero,
+                              Block::kStandardError, Block::kTerminalRequest};
+static_assert(kBlockOf[static_cast<int>(Check::kSelfOrZero)] == Block::kSelfOrZero &&
+              kBlockOf[static_cast<int>(Check::kTerminalRequest)] ==
+                  Block::kTerminalRequest);
 
 // Where a jump goes: the instruction after it, a block, or an instruction
 // by its index.
@@ -173,7 +164,8 @@ std::size_t buildCallFilter(const FilterSubject& subject,
   constexpr std::size_t kCount = std::size(kAllowedCalls);
   std::array<Entry, kCount> entries{};
   for (std::size_t i = 0; i < kCount; ++i) {
-    entries[i] = {kAllowedCalls[i].number, blockOf(kAllowedCalls[i].check)};
+    entries[i] = {kAllowedCalls[i].number,
+                  kBlockOf[static_cast<int>(kAllowedCalls[i].check)]};
   }
   std::sort(entries.begin(), entries.end(),
             // EQUIVALENT_MUTANT('<' -> '<='): The numbers of the list are

@@ -104,8 +104,8 @@ int restrictFilesAndNetwork() {
   if (ruleset < 0) return 0;
   const bool restricted =
       syscall(SYS_landlock_restrict_self, ruleset, rules.restrictFlags) == 0;
-  const bool closed = close(ruleset) == 0;
-  return restricted && closed ? static_cast<int>(abi) : 0;
+  close(ruleset);
+  return restricted ? static_cast<int>(abi) : 0;
 }
 
 Filtered filterCalls() {
