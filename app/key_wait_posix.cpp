@@ -281,7 +281,17 @@ long long monotonicMs() {
 
 int openTerminal() {
   // The controlling terminal, not standard input, which may be a file.
-  const int tty = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int tty = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty >= 0 && tty <= STDERR_FILENO) {
+    // A standard descriptor the caller closed (hotelbill <&-) stays
+    // closed: the terminal must not become the input read, nor the output
+    // written.
+    const int above = fcntl(tty, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    close(tty);
+    tty = above;
+    errno = error;
+  }
   return tty >= 0 ? tty : -errno;
 }
 

@@ -52,16 +52,23 @@ void failWithEperm(ucontext_t& context) {
 #endif
 }
 
+// EQUIVALENT_MUTANT(96 -> 97, 96 -> 95, '<' -> '<='): Room for the line's
+// words, of which the longest call's name takes some 60: none comes near it.
 void put(char* line, std::size_t& length, const char* text) {
   while (*text != '\0' && length < 96) line[length++] = *text++;
 }
 
+// The interrupted call's wrapper sets errno from its result once the
+// handler returns, so the handler's write leaves nothing to restore.
 extern "C" void nameRefusedCall(int /*signal*/, siginfo_t* info, void* context) {
-  const int saved = errno;
+  // EQUIVALENT_MUTANT(128 -> 129, 128 -> 127): Room for the line: 96 bytes of
+  // words, the number and its brackets.
   char line[128];
   std::size_t length = 0;
   put(line, length, "hotelbill: the call filter refused ");
   put(line, length, nameOf(info->si_syscall));
+  // EQUIVALENT_MUTANT(16 -> 17, 16 -> 15): Room for the digits of a 32-bit
+  // number, of which there are at most 10.
   char digits[16];
   std::size_t count = 0;
   auto number = static_cast<unsigned>(info->si_syscall);
@@ -76,7 +83,6 @@ extern "C" void nameRefusedCall(int /*signal*/, siginfo_t* info, void* context) 
   line[length++] = '\n';
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
   failWithEperm(*static_cast<ucontext_t*>(context));
-  errno = saved;
 }
 
 }  // namespace
@@ -85,6 +91,5 @@ void nameRefusedCalls() {
   struct sigaction trapped {};
   trapped.sa_sigaction = nameRefusedCall;
   trapped.sa_flags = SA_SIGINFO | SA_NODEFER;
-  sigemptyset(&trapped.sa_mask);
   sigaction(SIGSYS, &trapped, nullptr);
 }

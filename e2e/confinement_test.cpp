@@ -104,7 +104,8 @@ TEST(Confinement, WhatAPreloadedLibraryDoesIsConfinedToo) {
   const Finished end = waitForEnd(run);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(0, end.exitStatus);
-  EXPECT_NE(std::string::npos, end.out.find("preloaded: at exit: make a socket 1\r\n"))
+  EXPECT_NE(std::string::npos, end.out.find("preloaded: at exit: make a socket 1\r\n"
+                                             "preloaded: at exit: make a file in memory 1\r\n"))
       << end.out;
 }
 
@@ -125,7 +126,10 @@ TEST(Confinement, TheNamingBuildNamesARefusedCallAndCarriesOn) {
   EXPECT_EQ(0, end.exitStatus) << end.err;
   EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
   EXPECT_EQ("hotelbill: the call filter refused socket (" + std::to_string(SYS_socket) +
-                ")\npreloaded: at exit: make a socket 1\n",
+                ")\npreloaded: at exit: make a socket 1\n"
+                "hotelbill: the call filter refused memfd_create (" +
+                std::to_string(SYS_memfd_create) +
+                ")\npreloaded: at exit: make a file in memory 1\n",
             end.err);
 }
 

@@ -511,6 +511,33 @@ TEST(KeyWait, SaysSoWhenTheTerminalCannotBeOpened) {
   endRun(run);
 }
 
+// The terminal is opened as the program starts; a standard descriptor the
+// caller closed (hotelbill <&-, or >&-) stays closed, and the run fails as
+// it would with no terminal, rather than read its answers from the
+// terminal, or write its bill to it.
+TEST(KeyWait, TheTerminalTakesNoStandardDescriptorTheCallerClosed) {
+  if (windowsBuild()) GTEST_SKIP() << "for the POSIX terminal";
+  const struct {
+    int closed;
+    const char* says;
+  } cases[] = {
+      {STDIN_FILENO, "hotelbill: Fehler beim Lesen der Eingabe: Ungueltiger Dateideskriptor\r\n"},
+      {STDOUT_FILENO, "hotelbill: Fehler beim Schreiben der Ausgabe: Ungueltiger Dateideskriptor\r\n"},
+  };
+  const std::vector<std::string> program = programCommand();
+  for (const auto& c : cases) {
+    PtyRun run = forkOnPty([&program, &c] {
+      close(c.closed);
+      execCommand(program);
+    });
+    const Finished end = waitForEnd(run);
+    EXPECT_TRUE(end.exited) << c.closed;
+    EXPECT_EQ(1, end.exitStatus) << c.closed;
+    EXPECT_NE(std::string::npos, end.out.find(c.says)) << c.closed << ": " << end.out;
+    endRun(run);
+  }
+}
+
 // With a descriptor left for the terminal and none more, the program waits
 // for the key as it would with any number more, though its confinement
 // then has a layer fewer (Landlock needs a descriptor of its own for a

@@ -3,7 +3,8 @@
 // standard error how each try ended ("preloaded: what errno"): as
 // HOTELBILL_PRELOAD_TRIES asks, a thread started before main, which waits
 // until the filter reaches it and then opens a file and makes a socket
-// ("thread"), and work at exit, after main, which makes a socket ("exit").
+// ("thread"), and work at exit, after main, which makes a socket and a file
+// in memory ("exit").
 // It allocates nothing once the program may be confined.
 #include <fcntl.h>
 #include <pthread.h>
@@ -54,7 +55,10 @@ void* startedBeforeMain(void*) {
   return nullptr;
 }
 
-void atExit() { say("at exit: make a socket", socket(AF_INET, SOCK_STREAM, 0)); }
+void atExit() {
+  say("at exit: make a socket", socket(AF_INET, SOCK_STREAM, 0));
+  say("at exit: make a file in memory", syscall(SYS_memfd_create, "preloaded", 0));
+}
 
 __attribute__((constructor)) void preload() {
   const char* tries = std::getenv("HOTELBILL_PRELOAD_TRIES");
