@@ -30,6 +30,7 @@
 #elif defined(__riscv) && __riscv_xlen == 64
 #define HOTELBILL_AUDIT_ARCH AUDIT_ARCH_RISCV64
 #else
+// cppcheck-suppress preprocessorErrorDirective ; its point
 #error "The call filter does not know this architecture: add its AUDIT_ARCH_ \
 value to app/allowed_calls.h, build its cross preset and run the filter's \
 tests under qemu, or build with -DHOTELBILL_CONFINE=OFF to run unconfined"

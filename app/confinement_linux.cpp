@@ -23,8 +23,13 @@
 #include "app/confinement.h"
 #include "app/instrumented.h"
 
+// What a refused call gets: EPERM; a trap, in a build that names the
+// calls it refuses; nothing, in an instrumented build.
 #ifdef HOTELBILL_CONFINE_DEBUG
 #include "app/refused_calls.h"
+constexpr std::uint32_t kRefusal = kRefusesNothing ? SECCOMP_RET_ALLOW : SECCOMP_RET_TRAP;
+#else
+constexpr std::uint32_t kRefusal = kRefusesNothing ? SECCOMP_RET_ALLOW : kRefusedCall;
 #endif
 
 // valgrind's client request, which asks valgrind, where it runs the
@@ -110,13 +115,10 @@ int restrictFilesAndNetwork() {
 
 Filtered filterCalls() {
   std::array<sock_filter, kMaxFilterLength> program{};
-  std::uint32_t refusal = kRefusedCall;
-  if (kRefusesNothing) refusal = SECCOMP_RET_ALLOW;
 #ifdef HOTELBILL_CONFINE_DEBUG
   nameRefusedCalls();
-  refusal = SECCOMP_RET_TRAP;
 #endif
-  const FilterSubject subject{static_cast<std::uint32_t>(getpid()), refusal};
+  const FilterSubject subject{static_cast<std::uint32_t>(getpid()), kRefusal};
   const sock_fprog filter{
       static_cast<unsigned short>(buildCallFilter(subject, program)),
       program.data()};

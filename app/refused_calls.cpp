@@ -5,6 +5,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -24,31 +25,30 @@ constexpr CallName kCallNames[] = {
 };
 
 const char* nameOf(long number) {
-  for (const CallName& call : kCallNames) {
-    if (call.number == number) return call.name;
-  }
-  return "?";
+  const CallName* call =
+      std::find_if(std::begin(kCallNames), std::end(kCallNames),
+                   [number](const CallName& known) { return known.number == number; });
+  return call != std::end(kCallNames) ? call->name : "?";
 }
 
 // The trapped call's result, in the register the kernel returns it in.
 void failWithEperm(ucontext_t& context) {
-  mcontext_t& machine = context.uc_mcontext;
 #if defined(__x86_64__)
-  machine.gregs[REG_RAX] = -EPERM;
+  context.uc_mcontext.gregs[REG_RAX] = -EPERM;
 #elif defined(__i386__)
-  machine.gregs[REG_EAX] = -EPERM;
+  context.uc_mcontext.gregs[REG_EAX] = -EPERM;
 #elif defined(__aarch64__)
-  machine.regs[0] = static_cast<unsigned long long>(-EPERM);
+  context.uc_mcontext.regs[0] = static_cast<unsigned long long>(-EPERM);
 #elif defined(__arm__)
-  machine.arm_r0 = static_cast<unsigned long>(-EPERM);
+  context.uc_mcontext.arm_r0 = static_cast<unsigned long>(-EPERM);
 #elif defined(__riscv)
-  machine.__gregs[REG_A0] = static_cast<unsigned long>(-EPERM);
+  context.uc_mcontext.__gregs[REG_A0] = static_cast<unsigned long>(-EPERM);
 #elif defined(__s390x__)
-  machine.gregs[2] = static_cast<unsigned long>(-EPERM);
+  context.uc_mcontext.gregs[2] = static_cast<unsigned long>(-EPERM);
 #elif defined(__powerpc64__)
   // An error is the positive errno, with summary overflow set in CR0.
-  machine.gp_regs[3] = EPERM;
-  machine.gp_regs[PT_CCR] |= 0x10000000;
+  context.uc_mcontext.gp_regs[3] = EPERM;
+  context.uc_mcontext.gp_regs[PT_CCR] |= 0x10000000;
 #endif
 }
 

@@ -39,7 +39,7 @@ long long monotonicSeconds() {
   return now.tv_sec;
 }
 
-void* startedBeforeMain(void*) {
+void* startedBeforeMain(void* /*unused*/) {
   // Its own seccomp mode is 0 until a filter reaches it; then prctl, which
   // the program's filter refuses, fails.
   const long long end = monotonicSeconds() + 10;
