@@ -175,5 +175,8 @@ Confinement confineProcess() {
   const Filtered filtered = filterCalls();
   confinement.callFilter = filtered != Filtered::kNot;
   confinement.filterEveryThread = filtered == Filtered::kEveryThread;
+#ifdef HOTELBILL_CONFINE_DEBUG
+  tellConfinement(confinement);
+#endif
   return confinement;
 }

@@ -1,5 +1,7 @@
 #include "app/refused_calls.h"
 
+#include "app/confinement.h"
+
 #include <signal.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -60,6 +62,18 @@ void put(char* line, std::size_t& length, const char* text) {
 
 // The interrupted call's wrapper sets errno from its result once the
 // handler returns, so the handler's write leaves nothing to restore.
+void putNumber(char* line, std::size_t& length, unsigned number) {
+  // EQUIVALENT_MUTANT(16 -> 17, 16 -> 15): Room for the digits of a 32-bit
+  // number, of which there are at most 10.
+  char digits[16];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (count > 0) line[length++] = digits[--count];
+}
+
 extern "C" void nameRefusedCall(int /*signal*/, siginfo_t* info, void* context) {
   // EQUIVALENT_MUTANT(128 -> 129, 128 -> 127): Room for the line: 96 bytes of
   // words, the number and its brackets.
@@ -67,18 +81,9 @@ extern "C" void nameRefusedCall(int /*signal*/, siginfo_t* info, void* context) 
   std::size_t length = 0;
   put(line, length, "hotelbill: the call filter refused ");
   put(line, length, nameOf(info->si_syscall));
-  // EQUIVALENT_MUTANT(16 -> 17, 16 -> 15): Room for the digits of a 32-bit
-  // number, of which there are at most 10.
-  char digits[16];
-  std::size_t count = 0;
-  auto number = static_cast<unsigned>(info->si_syscall);
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
   line[length++] = ' ';
   line[length++] = '(';
-  while (count > 0) line[length++] = digits[--count];
+  putNumber(line, length, static_cast<unsigned>(info->si_syscall));
   line[length++] = ')';
   line[length++] = '\n';
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
@@ -92,4 +97,19 @@ void nameRefusedCalls() {
   trapped.sa_sigaction = nameRefusedCall;
   trapped.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigaction(SIGSYS, &trapped, nullptr);
+}
+
+void tellConfinement(const Confinement& confinement) {
+  char line[128];
+  std::size_t length = 0;
+  put(line, length, "hotelbill: confined: no new privileges ");
+  putNumber(line, length, confinement.noNewPrivileges ? 1U : 0U);
+  put(line, length, ", Landlock ");
+  putNumber(line, length, static_cast<unsigned>(confinement.landlockAbi));
+  put(line, length, ", call filter ");
+  putNumber(line, length, confinement.callFilter ? 1U : 0U);
+  put(line, length, ", on every thread ");
+  putNumber(line, length, confinement.filterEveryThread ? 1U : 0U);
+  line[length++] = '\n';
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
 }

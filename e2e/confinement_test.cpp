@@ -111,9 +111,10 @@ TEST(Confinement, WhatAPreloadedLibraryDoesIsConfinedToo) {
 
 #ifdef HOTELBILL_NAMING_EXE
 
-// The build that names refused calls names the socket a preloaded
-// library makes at exit, lets it fail with EPERM, and carries on: the
-// bill and the status are the program's own.
+// The build that names refused calls says which layers took effect, names
+// the socket and the file in memory a preloaded library makes at exit,
+// lets each fail with EPERM, and carries on: the bill and the status are
+// the program's own.
 TEST(Confinement, TheNamingBuildNamesARefusedCallAndCarriesOn) {
   if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
   RunStart start;
@@ -125,7 +126,10 @@ TEST(Confinement, TheNamingBuildNamesARefusedCallAndCarriesOn) {
   EXPECT_TRUE(end.exited) << end.err;
   EXPECT_EQ(0, end.exitStatus) << end.err;
   EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
-  EXPECT_EQ("hotelbill: the call filter refused socket (" + std::to_string(SYS_socket) +
+  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U);
+  EXPECT_EQ("hotelbill: confined: no new privileges 1, Landlock " +
+                std::to_string(abi > 0 ? abi : 0) + ", call filter 1, on every thread 1\n"
+                "hotelbill: the call filter refused socket (" + std::to_string(SYS_socket) +
                 ")\npreloaded: at exit: make a socket 1\n"
                 "hotelbill: the call filter refused memfd_create (" +
                 std::to_string(SYS_memfd_create) +
