@@ -5,9 +5,9 @@
 // lack stands under #ifdef; a call whose arguments are looked at names the
 // check beside it.
 //
-// To let the program make a new call, add its line here, and say in the
-// README why it is needed; the filter's tests then expect it on every
-// architecture.
+// To let the program make a new call, add its line here, and its name to
+// the list of app/call_filter_test.cpp, which expects the same calls on
+// every architecture that has them.
 //
 // An architecture this file does not know stops the build: its calls
 // reach the kernel in a layout of its own (AUDIT_ARCH_), which the filter

@@ -163,10 +163,10 @@ std::size_t buildCallFilter(const FilterSubject& subject,
   code.jumpIfEqual(HOTELBILL_AUDIT_ARCH, kNext, deny);
   constexpr std::size_t kCount = std::size(kAllowedCalls);
   std::array<Entry, kCount> entries{};
-  for (std::size_t i = 0; i < kCount; ++i) {
-    entries[i] = {kAllowedCalls[i].number,
-                  kBlockOf[static_cast<int>(kAllowedCalls[i].check)]};
-  }
+  std::transform(std::begin(kAllowedCalls), std::end(kAllowedCalls), entries.begin(),
+                 [](const AllowedCall& call) {
+                   return Entry{call.number, kBlockOf[static_cast<int>(call.check)]};
+                 });
   std::sort(entries.begin(), entries.end(),
             // EQUIVALENT_MUTANT('<' -> '<='): The numbers of the list are
             // distinct (a test checks them), so they sort to the same order.

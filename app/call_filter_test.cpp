@@ -341,8 +341,11 @@ TEST(CallFilter, LetsIoctlOnlyAskOrSetATerminal) {
     const char* name;
     std::uint32_t request;
   } others[] = {{"TIOCSTI", TIOCSTI},     {"TIOCSPGRP", TIOCSPGRP}, {"TIOCSCTTY", TIOCSCTTY},
-                {"TIOCLINUX", TIOCLINUX}, {"FIONREAD", FIONREAD},   {"TCGETS2", TCGETS2},
-                {"TIOCSWINSZ", TIOCSWINSZ}, {"TIOCCONS", TIOCCONS}};
+                {"TIOCLINUX", TIOCLINUX}, {"FIONREAD", FIONREAD},   {"TIOCCONS", TIOCCONS},
+#ifdef TCGETS2
+                {"TCGETS2", TCGETS2},
+#endif
+                {"TIOCNOTTY", TIOCNOTTY}};
   for (const auto& other : others) {
     EXPECT_EQ(kRefused, filter.decide(ioctl, 0, other.request)) << other.name;
   }

@@ -155,10 +155,10 @@ LandlockRules landlockRulesFor(int abi) {
 }
 
 bool forbidNewPrivileges() {
-  // Set already (by a service manager, or a container), it stays set, even
-  // where a filter around the program refuses to set it again.
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 ||
-         prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1;
+  // Set now, or already (by a service manager, or a container), where a
+  // filter around the program refuses to set it again: it stays set.
+  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+  return prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1;
 }
 
 Confinement confineProcess() {

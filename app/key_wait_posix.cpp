@@ -286,18 +286,24 @@ int openTerminal() {
     // A standard descriptor the caller closed (hotelbill <&-) stays
     // closed: the terminal must not become the input read, nor the output
     // written.
+    // EQUIVALENT_MUTANT(1 -> 2): The terminal a descriptor higher, which
+    // nothing tells.
     const int above = fcntl(tty, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     const int error = errno;
     close(tty);
     tty = above;
+    // EQUIVALENT_MUTANT(statement removed): Closing the descriptor just
+    // opened succeeds, and glibc's close() then leaves errno as it was.
     errno = error;
   }
+  // EQUIVALENT_MUTANT('>=' -> '>'): The terminal is never descriptor 0 here.
   return tty >= 0 ? tty : -errno;
 }
 
 int waitForKey(int terminal) { return waitForKey(terminal, KeyWaitSystem{}); }
 
 int waitForKey(int terminal, const KeyWaitSystem& system) {
+  // EQUIVALENT_MUTANT('<' -> '<=', 0 -> 1): openTerminal() never gives 0.
   if (terminal < 0) {
     // No controlling terminal, or no terminals at all: nobody can press a
     // key. Any other failure leaves a person waiting at a terminal that the

@@ -54,9 +54,9 @@ void failWithEperm(ucontext_t& context) {
 #endif
 }
 
-// EQUIVALENT_MUTANT(96 -> 97, 96 -> 95, '<' -> '<='): Room for the line's
-// words, of which the longest call's name takes some 60: none comes near it.
 void put(char* line, std::size_t& length, const char* text) {
+  // EQUIVALENT_MUTANT(96 -> 97, 96 -> 95, '<' -> '<='): Room for the line's
+  // words, of which the longest line takes some 80: none comes near it.
   while (*text != '\0' && length < 96) line[length++] = *text++;
 }
 
@@ -100,16 +100,18 @@ void nameRefusedCalls() {
 }
 
 void tellConfinement(const Confinement& confinement) {
+  // EQUIVALENT_MUTANT(128 -> 129, 128 -> 127): Room for the line: 96 bytes of
+  // words, the numbers and the line's end.
   char line[128];
   std::size_t length = 0;
   put(line, length, "hotelbill: confined: no new privileges ");
-  putNumber(line, length, confinement.noNewPrivileges ? 1U : 0U);
+  putNumber(line, length, static_cast<unsigned>(confinement.noNewPrivileges));
   put(line, length, ", Landlock ");
   putNumber(line, length, static_cast<unsigned>(confinement.landlockAbi));
   put(line, length, ", call filter ");
-  putNumber(line, length, confinement.callFilter ? 1U : 0U);
+  putNumber(line, length, static_cast<unsigned>(confinement.callFilter));
   put(line, length, ", on every thread ");
-  putNumber(line, length, confinement.filterEveryThread ? 1U : 0U);
+  putNumber(line, length, static_cast<unsigned>(confinement.filterEveryThread));
   line[length++] = '\n';
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
 }

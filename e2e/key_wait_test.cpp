@@ -512,9 +512,9 @@ TEST(KeyWait, SaysSoWhenTheTerminalCannotBeOpened) {
 }
 
 // The terminal is opened as the program starts; a standard descriptor the
-// caller closed (hotelbill <&-, or >&-) stays closed, and the run fails as
-// it would with no terminal, rather than read its answers from the
-// terminal, or write its bill to it.
+// caller closed (hotelbill <&-, >&- or 2>&-) stays closed, and the run goes
+// as it would with no terminal, rather than read its answers from the
+// terminal, or write its bill or complaints to it.
 TEST(KeyWait, TheTerminalTakesNoStandardDescriptorTheCallerClosed) {
   if (windowsBuild()) GTEST_SKIP() << "for the POSIX terminal";
   const struct {
@@ -536,6 +536,29 @@ TEST(KeyWait, TheTerminalTakesNoStandardDescriptorTheCallerClosed) {
     EXPECT_NE(std::string::npos, end.out.find(c.says)) << c.closed << ": " << end.out;
     endRun(run);
   }
+  // Standard error closed: the complaint is lost, not written to the
+  // terminal, and the bill still comes.
+  PtyRun quiet = forkOnPty([&program] {
+    close(STDERR_FILENO);
+    execCommand(program);
+  });
+  ASSERT_TRUE(waitFor(quiet, "Preis pro Uebernachtung ..........: "));
+  type(quiet, "x\n");
+  type(quiet, readFixture("worked_bill_one_line.answers") + "\n");
+  ASSERT_TRUE(waitForKeyMode(quiet));
+  expectAKeyEndsTheWait(quiet);
+  EXPECT_EQ(std::string::npos, quiet.seen.find("ungueltige Eingabe")) << quiet.seen;
+  // Standard output and error closed: nothing reaches the terminal.
+  PtyRun silent = forkOnPty([&program] {
+    close(STDOUT_FILENO);
+    close(STDERR_FILENO);
+    execCommand(program);
+  });
+  const Finished end = waitForEnd(silent);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(1, end.exitStatus);
+  EXPECT_EQ("", end.out);
+  endRun(silent);
 }
 
 // With a descriptor left for the terminal and none more, the program waits
