@@ -21,8 +21,8 @@ struct Confinement {
 
 // What Landlock is asked for at an ABI version: every right that version
 // knows over files (none of them granted), TCP bind and connect, abstract
-// UNIX sockets and signals beyond the process; and, from version 8, every
-// thread of the process at once.
+// UNIX sockets and signals beyond the process, UDP bind and send (version
+// 11); and, from version 8, every thread of the process at once.
 struct LandlockRules {
   std::uint64_t handledFiles = 0;
   std::uint64_t handledNetwork = 0;

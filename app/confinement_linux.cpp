@@ -4,8 +4,8 @@
 // - no new privileges: nothing the process could run gains any, which
 //   also lets an unprivileged process install the other two;
 // - Landlock: no file opened or made, no TCP port bound or connected to,
-//   no UNIX socket file or abstract one reached and no signal sent beyond
-//   the process;
+//   no UDP datagram sent, no UNIX socket file or abstract one reached and
+//   no signal sent beyond the process;
 // - the call filter (app/call_filter.h), on every thread, which holds on
 //   every kernel with seccomp, Landlock or not.
 // A layer the kernel refuses (ENOSYS or EINVAL, as under qemu-user; EPERM
@@ -65,6 +65,10 @@ constexpr std::uint32_t kRefusal = kRefusesNothing ? SECCOMP_RET_ALLOW : kRefuse
 #endif
 #ifndef LANDLOCK_ACCESS_FS_RESOLVE_UNIX
 #define LANDLOCK_ACCESS_FS_RESOLVE_UNIX (1ULL << 16)  // 9
+#endif
+#ifndef LANDLOCK_ACCESS_NET_BIND_UDP
+#define LANDLOCK_ACCESS_NET_BIND_UDP (1ULL << 2)  // 11 has them
+#define LANDLOCK_ACCESS_NET_CONNECT_SEND_UDP (1ULL << 3)
 #endif
 
 namespace {
@@ -151,6 +155,9 @@ LandlockRules landlockRulesFor(int abi) {
   }
   if (abi >= 8) rules.restrictFlags = LANDLOCK_RESTRICT_SELF_TSYNC;
   if (abi >= 9) rules.handledFiles |= LANDLOCK_ACCESS_FS_RESOLVE_UNIX;
+  if (abi >= 11) {
+    rules.handledNetwork |= LANDLOCK_ACCESS_NET_BIND_UDP | LANDLOCK_ACCESS_NET_CONNECT_SEND_UDP;
+  }
   return rules;
 }
 

@@ -200,6 +200,13 @@ void confinedByLandlock(Report& report) {
   report.tried("run a program", execl("/bin/true", "true", static_cast<char*>(nullptr)));
   triedTcp(report, "connect to a TCP port", connect, 1);
   triedTcp(report, "bind a TCP port", bind, 0);
+  sockaddr_in discard{};
+  discard.sin_family = AF_INET;
+  discard.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  discard.sin_port = htons(9);
+  report.tried("send a UDP datagram", sendto(socket(AF_INET, SOCK_DGRAM, 0), "x", 1, 0,
+                                             reinterpret_cast<const sockaddr*>(&discard),
+                                             sizeof discard));
   report.tried("connect to a UNIX socket file", connect(socket(AF_UNIX, SOCK_STREAM, 0),
                                                         reinterpret_cast<const sockaddr*>(&server),
                                                         sizeof server));
@@ -266,6 +273,7 @@ TEST(Confinement, LandlockAloneClosesFilesAndTcp) {
                 line("create a file", EACCES) + line("run a program", EACCES) +
                 line("connect to a TCP port", abi >= 4 ? EACCES : ECONNREFUSED) +
                 line("bind a TCP port", abi >= 4 ? EACCES : 0) +
+                line("send a UDP datagram", abi >= 11 ? EACCES : 0) +
                 line("connect to a UNIX socket file", abi >= 9 ? EACCES : 0) +
                 line("signal the parent", abi >= 6 ? EPERM : 0) +
                 line("signal itself", 0) + "open the terminal refused\n",
@@ -462,7 +470,7 @@ TEST(Confinement, LandlockHoldsAtEveryVersionTheKernelOffers) {
     GTEST_SKIP() << "a build that counts coverage, or runs under a sanitizer, "
                     "leaves files open";
   }
-  for (int version = 1; version <= std::min(landlockAbi(), 9); ++version) {
+  for (int version = 1; version <= std::min(landlockAbi(), 11); ++version) {
     answeredVersion = version;
     EXPECT_EQ(line("landlock", version) + line("open a file", EACCES) +
                   line("connect to a TCP port", version >= 4 ? EACCES : ECONNREFUSED) +
@@ -536,7 +544,9 @@ TEST(Confinement, AsksLandlockForWhatEachVersionKnows) {
       {7, 0xffff, 0x3, 0x3, 0, 24},
       {8, 0xffff, 0x3, 0x3, 0x8, 24},
       {9, 0x1ffff, 0x3, 0x3, 0x8, 24},
-      {11, 0x1ffff, 0x3, 0x3, 0x8, 24},
+      {10, 0x1ffff, 0x3, 0x3, 0x8, 24},
+      {11, 0x1ffff, 0xf, 0x3, 0x8, 24},
+      {12, 0x1ffff, 0xf, 0x3, 0x8, 24},
   };
   for (const auto& c : cases) {
     const LandlockRules rules = landlockRulesFor(c.abi);
