@@ -296,7 +296,8 @@ int openTerminal() {
     // opened succeeds, and glibc's close() then leaves errno as it was.
     errno = error;
   }
-  // EQUIVALENT_MUTANT('>=' -> '>'): The terminal is never descriptor 0 here.
+  // EQUIVALENT_MUTANT('>=' -> '>', 0 -> 1): The terminal is never descriptor 0
+  // here.
   return tty >= 0 ? tty : -errno;
 }
 
