@@ -147,6 +147,9 @@ TEST(Confinement, TheNamingBuildNamesARefusedCallAndCarriesOn) {
 // restored.
 TEST(Confinement, ACoreDumpIsWrittenOnlyWhereTheReadmeSays) {
   if (!runsNatively()) GTEST_SKIP() << "qemu-user and wine confine nothing";
+  if (kSanitized) {
+    GTEST_SKIP() << "AddressSanitizer's run-time turns core dumps off (disable_coredump)";
+  }
   rlimit core{};
   getrlimit(RLIMIT_CORE, &core);
   if (core.rlim_max == 0) GTEST_SKIP() << "no core may be dumped here (ulimit -Hc 0)";
