@@ -120,7 +120,8 @@ int restrictFilesAndNetwork() {
 Filtered filterCalls() {
   std::array<sock_filter, kMaxFilterLength> program{};
 #ifdef HOTELBILL_CONFINE_DEBUG
-  nameRefusedCalls();
+  // Run by the naming build alone, whose test an instrumented build skips.
+  nameRefusedCalls();  // GCOVR_EXCL_LINE
 #endif
   const FilterSubject subject{static_cast<std::uint32_t>(getpid()), kRefusal};
   const sock_fprog filter{
@@ -183,7 +184,7 @@ Confinement confineProcess() {
   confinement.callFilter = filtered != Filtered::kNot;
   confinement.filterEveryThread = filtered == Filtered::kEveryThread;
 #ifdef HOTELBILL_CONFINE_DEBUG
-  tellConfinement(confinement);
+  tellConfinement(confinement);  // GCOVR_EXCL_LINE (as nameRefusedCalls)
 #endif
   return confinement;
 }
