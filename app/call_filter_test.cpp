@@ -384,17 +384,24 @@ TEST(CallFilter, LetsCheckedCallsNameOnlyTheProcessOrStandardError) {
 // of another architecture or of x32 is refused before it.
 TEST(CallFilter, DecidesEveryCallInAFewSteps) {
   const Filter filter;
+  const std::set<std::uint32_t> checked = {
+      static_cast<std::uint32_t>(__NR_ioctl), static_cast<std::uint32_t>(__NR_kill),
+      static_cast<std::uint32_t>(__NR_tgkill), static_cast<std::uint32_t>(__NR_getpgid),
+      static_cast<std::uint32_t>(__NR_writev)};
   int longest = 0;
+  int longestChecked = 0;
   for (std::uint32_t number = 0; number < 1024; ++number) {
     int steps = 0;
     filter.decide(number, 1, 1, &steps);
-    longest = std::max(longest, steps);
+    int& kept = checked.count(number) != 0 ? longestChecked : longest;
+    kept = std::max(kept, steps);
   }
   // The architecture (load, compare), the number (load, and a look past
   // the last call let through), three halvings of up to 24 numbers, at
-  // most three comparisons at the end, then a check's load and up to five
-  // comparisons, and the return.
-  EXPECT_LE(longest, 4 + 3 + 3 + 6 + 1);
+  // most three comparisons at the end, and the return; a checked call
+  // then a load of its argument and up to five comparisons more.
+  EXPECT_LE(longest, 4 + 3 + 3 + 1);
+  EXPECT_LE(longestChecked, 4 + 3 + 3 + 6 + 1);
   // Past the last call let through, at once.
   int past = 0;
   filter.decide(0x7fff'ffff, 0, 0, &past);

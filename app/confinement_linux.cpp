@@ -169,7 +169,9 @@ bool forbidNewPrivileges() {
   return prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1;
 }
 
-Confinement confineProcess() {
+namespace {
+
+Confinement confineAsFarAsAllowed() {
   Confinement confinement;
   confinement.noNewPrivileges = forbidNewPrivileges();
   // Under valgrind the program's calls are made by valgrind, in the same
@@ -183,6 +185,13 @@ Confinement confineProcess() {
   const Filtered filtered = filterCalls();
   confinement.callFilter = filtered != Filtered::kNot;
   confinement.filterEveryThread = filtered == Filtered::kEveryThread;
+  return confinement;
+}
+
+}  // namespace
+
+Confinement confineProcess() {
+  const Confinement confinement = confineAsFarAsAllowed();
 #ifdef HOTELBILL_CONFINE_DEBUG
   tellConfinement(confinement);  // GCOVR_EXCL_LINE (as nameRefusedCalls)
 #endif

@@ -365,6 +365,10 @@ TEST(Confinement, EveryLayerHoldsWhereAnotherIsRefused) {
     const auto restrict = Refused{SYS_landlock_restrict_self, -1, 0, false, error};
     cases.push_back({"no new privileges, set already", {noNewPrivileges}, abi > 0, true, true});
     cases.push_back({"Landlock", {landlock}, false, true, true});
+    // The version is told (flags 1), the ruleset refused (flags 0).
+    cases.push_back({"Landlock's ruleset",
+                     {Refused{SYS_landlock_create_ruleset, 2, 0, false, error}},
+                     false, true, true});
     cases.push_back({"Landlock's restriction", {restrict}, false, true, true});
     cases.push_back({"seccomp", {seccomp, seccompByPrctl}, abi > 0, false, false});
     cases.push_back({"seccomp(), not prctl()", {seccomp}, abi > 0, true, false});

@@ -63,6 +63,8 @@ extern "C" void restoreAndEnd(int signal) {
   // modes' load after the terminal's in the core signals' handler, which no
   // compiler here reorders at -O0.
   std::atomic_signal_fence(std::memory_order_acquire);
+  // EQUIVALENT_MUTANT('>=' -> '>', 0 -> 1): The terminal is never descriptor 0:
+  // openTerminal() keeps it above the standard three.
   if (tty >= 0 && !heldByAnotherGroup(tty) && stillInKeyModes(theWatch, tty)) {
     tcsetattr(tty, TCSANOW, &theWatch.modesToRestore);
   }

@@ -214,6 +214,31 @@ TEST(Confinement, UnderValgrindTheProgramRunsAsAlone) {
   EXPECT_EQ(readFixture("worked_bill.expected"), end.out) << end.err;
 }
 
+#ifdef HOTELBILL_NAMING_EXE
+
+// Which layers it took there, as the naming build says: no new privileges
+// alone.
+TEST(Confinement, UnderValgrindTheNamingBuildSaysItTookNoNewPrivilegesAlone) {
+  if (!runsNatively()) GTEST_SKIP() << "valgrind runs a native program";
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's run-time does not run under valgrind";
+#ifdef __clang__
+  GTEST_SKIP() << "Debian 12's valgrind cannot read a Clang build's debug "
+                  "information";
+#endif
+  if (access("/usr/bin/valgrind", X_OK) != 0) GTEST_SKIP() << "no valgrind here";
+  RunStart start;
+  start.inputFile = kWorkedAnswersFile;
+  start.command = {"/usr/bin/valgrind", "-q", "--tool=none", HOTELBILL_NAMING_EXE};
+  start.limit = std::chrono::milliseconds(60000);
+  const Finished end = runDetached(start);
+  EXPECT_EQ(0, end.exitStatus) << end.err;
+  EXPECT_EQ("hotelbill: confined: no new privileges 1, Landlock 0, call filter 0, "
+            "on every thread 0\n",
+            end.err);
+}
+
+#endif
+
 #if defined(__x86_64__)
 
 // A traced program, stopped where it sleeps in a system call, made to run
