@@ -455,6 +455,12 @@ TEST(KeyWait, ClosesWhatAParentLeftOpen) {
 // Here the program's process group has no shell to stop it for, so Ctrl-Z
 // cannot stop it; the wait must carry on, in key mode again.
 TEST(KeyWait, KeepsWaitingAfterCtrlZ) {
+  if (emulatedBuild()) {
+    // Seen in 3 runs of 80 of the program as it was before this test was
+    // last changed, too: the key after the stop never reaches the guest.
+    GTEST_SKIP() << "qemu-user now and then loses the key that follows a stop "
+                    "the kernel discarded";
+  }
   PtyRun run = startWaitingForKey();
   type(run, "\x1a");
   EXPECT_TRUE(stillWaiting(run));
