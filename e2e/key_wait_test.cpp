@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -531,8 +532,11 @@ TEST(KeyWait, TheTerminalTakesNoStandardDescriptorTheCallerClosed) {
       {STDOUT_FILENO, "hotelbill: Fehler beim Schreiben der Ausgabe: Ungueltiger Dateideskriptor\r\n"},
   };
   const std::vector<std::string> program = programCommand();
+  // A library preloaded into the program (libfaketime, under reprotest)
+  // would take the closed descriptor before main: none is.
   for (const auto& c : cases) {
     PtyRun run = forkOnPty([&program, &c] {
+      unsetenv("LD_PRELOAD");
       close(c.closed);
       execCommand(program);
     });
@@ -545,6 +549,7 @@ TEST(KeyWait, TheTerminalTakesNoStandardDescriptorTheCallerClosed) {
   // Standard error closed: the complaint is lost, not written to the
   // terminal, and the bill still comes.
   PtyRun quiet = forkOnPty([&program] {
+    unsetenv("LD_PRELOAD");
     close(STDERR_FILENO);
     execCommand(program);
   });
@@ -556,6 +561,7 @@ TEST(KeyWait, TheTerminalTakesNoStandardDescriptorTheCallerClosed) {
   EXPECT_EQ(std::string::npos, quiet.seen.find("ungueltige Eingabe")) << quiet.seen;
   // Standard output and error closed: nothing reaches the terminal.
   PtyRun silent = forkOnPty([&program] {
+    unsetenv("LD_PRELOAD");
     close(STDOUT_FILENO);
     close(STDERR_FILENO);
     execCommand(program);
