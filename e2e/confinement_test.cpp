@@ -184,19 +184,24 @@ TEST(Confinement, ACoreDumpIsWrittenOnlyWhereTheReadmeSays) {
   std::system(("rm -rf " + std::string(folder)).c_str());
 }
 
+// Why this build's programs cannot be run under valgrind here, or nullptr.
+const char* noValgrindHere() {
+  if (!runsNatively()) return "valgrind runs a native program";
+  if (kSanitized) return "a sanitizer's run-time does not run under valgrind";
+  // valgrind 3.19 gives up on the DWARF 5 of Clang 14 (DW_FORM_strx1 and
+  // its kin) before the program starts.
+#ifdef __clang__
+  return "Debian 12's valgrind cannot read a Clang build's debug information";
+#else
+  return access("/usr/bin/valgrind", X_OK) != 0 ? "no valgrind here" : nullptr;
+#endif
+}
+
 // Under valgrind, which makes the program's calls itself beside calls of
 // its own, the program takes no more than no new privileges: it prints the
 // bill and ends with status 0 as it would alone.
 TEST(Confinement, UnderValgrindTheProgramRunsAsAlone) {
-  if (!runsNatively()) GTEST_SKIP() << "valgrind runs a native program";
-  if (kSanitized) GTEST_SKIP() << "a sanitizer's run-time does not run under valgrind";
-#ifdef __clang__
-  // valgrind 3.19 gives up on the DWARF 5 of Clang 14 (DW_FORM_strx1 and
-  // its kin) before the program starts.
-  GTEST_SKIP() << "Debian 12's valgrind cannot read a Clang build's debug "
-                  "information";
-#endif
-  if (access("/usr/bin/valgrind", X_OK) != 0) GTEST_SKIP() << "no valgrind here";
+  if (const char* why = noValgrindHere()) GTEST_SKIP() << why;
   const std::vector<std::string> program = programCommand();
   if (elfKindOf(program.front()) != elfKindOf("/proc/self/exe")) {
     // An i386 program, say, which valgrind runs only with the 32-bit C
@@ -219,13 +224,7 @@ TEST(Confinement, UnderValgrindTheProgramRunsAsAlone) {
 // Which layers it took there, as the naming build says: no new privileges
 // alone.
 TEST(Confinement, UnderValgrindTheNamingBuildSaysItTookNoNewPrivilegesAlone) {
-  if (!runsNatively()) GTEST_SKIP() << "valgrind runs a native program";
-  if (kSanitized) GTEST_SKIP() << "a sanitizer's run-time does not run under valgrind";
-#ifdef __clang__
-  GTEST_SKIP() << "Debian 12's valgrind cannot read a Clang build's debug "
-                  "information";
-#endif
-  if (access("/usr/bin/valgrind", X_OK) != 0) GTEST_SKIP() << "no valgrind here";
+  if (const char* why = noValgrindHere()) GTEST_SKIP() << why;
   RunStart start;
   start.inputFile = kWorkedAnswersFile;
   start.command = {"/usr/bin/valgrind", "-q", "--tool=none", HOTELBILL_NAMING_EXE};
