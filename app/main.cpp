@@ -16,19 +16,27 @@
 namespace {
 
 constexpr int kFailed = 1;
+constexpr int kUsageError = 2;  // as grep and diff give for one
 
-enum class Request { kBill, kHelp, kVersion };
+enum class Request { kBill, kHelp, kVersion, kUnknown };
 
-// What the arguments ask for: --help or --version, whichever comes first,
-// or else the bill. Every other argument is ignored.
-Request requestOf(int argc, char** argv) {
+struct Arguments {
+  Request request = Request::kBill;
+  const char* unknown = nullptr;  // the argument refused, with kUnknown
+};
+
+// What the arguments ask for, read in order as getopt reads them: the
+// first decides. --help or --version is answered, whatever follows; any
+// other argument is refused, even before --help; "--" ends the options, and
+// nothing may follow it.
+Arguments requestOf(int argc, char** argv) {
   // argv[0] is the program's own name, whatever the caller made it.
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help") return Request::kHelp;
-    if (argument == "--version") return Request::kVersion;
-  }
-  return Request::kBill;
+  if (argc < 2) return {};
+  const std::string_view first = argv[1];
+  if (first == "--help") return {Request::kHelp};
+  if (first == "--version") return {Request::kVersion};
+  if (first != "--") return {Request::kUnknown, argv[1]};
+  return argc == 2 ? Arguments{} : Arguments{Request::kUnknown, argv[2]};
 }
 
 // Says on err that the run failed; returns the exit status.
@@ -58,9 +66,14 @@ int main(int argc, char** argv) {
   const int terminal = openTerminal();
   // From here on the program reads, writes and waits, and nothing more.
   confineProcess();
-  if (const Request request = requestOf(argc, argv);
-      request != Request::kBill) {
-    if (request == Request::kHelp) {
+  if (const Arguments arguments = requestOf(argc, argv);
+      arguments.request != Request::kBill) {
+    if (arguments.request == Request::kUnknown) {
+      writeUnknownArgument(err, arguments.unknown);
+      err.flush();
+      return kUsageError;
+    }
+    if (arguments.request == Request::kHelp) {
       writeHelp(out);
     } else {
       writeVersion(out);

@@ -126,12 +126,42 @@ void writeHelp(OutputBuffer& out) {
          "  0  die Rechnung wurde ausgegeben\n"
          "  1  eine Antwort war ungueltig oder fehlte, ein Betrag war nicht\n"
          "     darstellbar, oder Eingabe, Ausgabe oder Terminal versagten\n"
+         "  2  ein unbekanntes Argument, vor jeder Frage abgelehnt\n"
          "\n"
 #ifdef _WIN32
          "Mehr dazu in README.md neben hotelbill.exe.\n";
 #else
          "Handbuch: man hotelbill\n";
 #endif
+}
+
+namespace {
+
+// True when word can follow "< " in a shell command as it stands: a file
+// name of letters, digits and . _ / + -, not taken for an option.
+bool isPlainFileName(std::string_view word) {
+  if (word.empty() || word.front() == '-') return false;
+  for (const char c : word) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                       c == '/' || c == '+' || c == '-';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void writeUnknownArgument(OutputBuffer& err, std::string_view argument) {
+#ifdef _WIN32
+  constexpr std::string_view kProgram = "hotelbill.exe";
+#else
+  constexpr std::string_view kProgram = "hotelbill";
+#endif
+  err << "hotelbill: unbekanntes Argument " << quoteAnswer(argument).text()
+      << "\nAntworten aus einer Datei: " << kProgram << " < "
+      << (isPlainFileName(argument) ? argument : std::string_view("antworten.txt"))
+      << ", Hilfe: " << kProgram << " --help\n";
 }
 
 void writeVersion(OutputBuffer& out) {

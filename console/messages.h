@@ -20,6 +20,11 @@ void writeHelp(OutputBuffer& out);
 // Writes what --version shows.
 void writeVersion(OutputBuffer& out);
 
+// Says on err that the program does not know argument, quoted as a refused
+// answer is, and where to look: the answers come on standard input (from
+// the file argument names, where it is a plain file name), and --help.
+void writeUnknownArgument(OutputBuffer& err, std::string_view argument);
+
 // The German reason for errno value error, in plain ASCII; empty for an
 // errno that none of the program's reads, writes or opens can meet.
 std::string_view reasonFor(int error);

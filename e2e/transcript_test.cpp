@@ -255,7 +255,7 @@ Finished runWithArguments(const std::vector<std::string>& arguments,
 }
 
 // --help and --version answer at once, with no dialogue and no input at
-// all; any other argument is ignored.
+// all, whatever follows them.
 TEST(Transcript, HelpAndVersionNeedNoInput) {
   const Finished help = runWithArguments({"--help"});
   EXPECT_TRUE(help.exited);
@@ -275,23 +275,71 @@ TEST(Transcript, HelpAndVersionNeedNoInput) {
   EXPECT_EQ(help.out.size() - pointer.size(), help.out.rfind(pointer));
   EXPECT_EQ("", help.err);
 
-  const Finished version = runWithArguments({"ignored", "--version", "--help"});
+  const Finished version = runWithArguments({"--version", "--help", "x"});
   EXPECT_TRUE(version.exited);
   EXPECT_EQ(0, version.exitStatus);
   EXPECT_EQ(0u, version.out.find("hotelbill " HOTELBILL_VERSION "\nCopyright (C) 2026 "))
       << version.out;
   EXPECT_NE(std::string::npos, version.out.find("Lizenz: MIT"));
 
-  const Finished other = runWithArguments({"--bogus"});
-  EXPECT_EQ(1, other.exitStatus);
-  EXPECT_EQ(0u, other.out.find("HOTELKOSTENBERECHNUNG SOLMARINELLA: \n"));
-  EXPECT_EQ(0u, other.err.find("hotelbill: Fehler beim Lesen der Eingabe: "))
-      << other.err;
+  // "--" ends the options: with nothing after it, the dialogue begins.
+  const Finished dashes = runWithArguments({"--"});
+  EXPECT_EQ(1, dashes.exitStatus);
+  EXPECT_EQ(0u, dashes.out.find("HOTELKOSTENBERECHNUNG SOLMARINELLA: \n"));
+  EXPECT_EQ(0u, dashes.err.find("hotelbill: Fehler beim Lesen der Eingabe: "))
+      << dashes.err;
 
   const Finished full = runWithArguments({"--help"}, Output::kDevFull);
   EXPECT_EQ(1, full.exitStatus);
   EXPECT_EQ(0u, full.err.find("hotelbill: Fehler beim Schreiben der Ausgabe: "))
       << full.err;
+}
+
+// An argument the program does not know is refused at once, before any
+// prompt, with status 2: a script that names its answer file as an
+// argument learns so, rather than wait on a terminal with its prompts in
+// its output. The arguments are read in order, as getopt reads them: what
+// comes first decides. The refusal quotes the argument as a refused answer
+// is quoted, and shows the answers redirected from it where it is a plain
+// file name.
+TEST(Transcript, RefusesAnArgumentItDoesNotKnow) {
+  const std::string program = windowsBuild() ? "hotelbill.exe" : "hotelbill";
+  const auto refusal = [&program](const std::string& quoted, const std::string& file) {
+    return "hotelbill: unbekanntes Argument \"" + quoted + "\"\nAntworten aus einer Datei: " +
+           program + " < " + file + ", Hilfe: " + program + " --help\n";
+  };
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {{"answers.txt"}, refusal("answers.txt", "answers.txt")},
+      {{"answers.txt", "--help"}, refusal("answers.txt", "answers.txt")},
+      {{"../fixtures/worked_bill.answers"},
+       refusal("../fixtures/worked_bill.answers", "../fixtures/worked_bill.answers")},
+      {{"--hlep"}, refusal("--hlep", "antworten.txt")},
+      {{"--hlep", "--help"}, refusal("--hlep", "antworten.txt")},
+      {{"-h"}, refusal("-h", "antworten.txt")},
+      {{"-V", "--version"}, refusal("-V", "antworten.txt")},
+      {{"--", "--help"}, refusal("--help", "antworten.txt")},
+      {{"my answers"}, refusal("my answers", "antworten.txt")},
+      {{"a\x1b[2J"}, refusal("a\\x1b[2J", "antworten.txt")},
+      {{""}, refusal("", "antworten.txt")},
+  };
+  for (const auto& c : cases) {
+    const Finished end = runWithArguments(c.arguments);
+    EXPECT_TRUE(end.exited) << c.arguments.front();
+    EXPECT_EQ(2, end.exitStatus) << c.arguments.front();
+    EXPECT_EQ("", end.out) << c.arguments.front();
+    EXPECT_EQ(c.err, end.err) << c.arguments.front();
+  }
+  // The same arguments after --help or --version are never looked at.
+  for (const char* first : {"--help", "--version"}) {
+    for (const char* after : {"answers.txt", "--hlep", "-h"}) {
+      const Finished end = runWithArguments({first, after});
+      EXPECT_EQ(0, end.exitStatus) << first << " " << after;
+      EXPECT_EQ("", end.err) << first << " " << after;
+    }
+  }
 }
 
 // The program's own name is no option, whatever a caller named it:
