@@ -10,6 +10,11 @@ bool standardInputIsTerminal();
 // -errno where it cannot be opened (then reported by the wait).
 int openTerminal();
 
+// An Enter this soon after the bill is the second press of the double
+// Enter that ended the last answer, not an answer to the bill: it does not
+// end the wait.
+inline constexpr int kDoubleEnterMs = 500;
+
 // Waits for one key press on the console keyboard, terminal (from
 // openTerminal(), which the wait closes), unbuffered and without echo,
 // whatever standard input is redirected from: a key pressed after the

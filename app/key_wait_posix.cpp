@@ -30,11 +30,6 @@ namespace {
 
 enum class WaitEnd { kKey, kNoMoreKeys, kSignal };
 
-// An Enter this soon after the bill is the second press of the double
-// Enter that ended the last answer, not an answer to the bill: it does not
-// end the wait.
-constexpr long long kDoubleEnterMs = 500;
-
 // A key that sends several bytes may come in pieces over a slow line, the
 // rest some milliseconds after the first: a sequence (ESC [ A for an
 // arrow, ESC [ 1 5 ~ for F5), or a character of more than one byte in

@@ -10,15 +10,6 @@
 
 #include <cstdio>
 
-namespace {
-
-// An Enter this soon after the bill is the second press of the double
-// Enter that ended the last answer, not an answer to the bill: it does not
-// end the wait.
-constexpr ULONGLONG kDoubleEnterMs = 500;
-
-}  // namespace
-
 bool standardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 // The program runs unconfined here: the wait opens the console itself.
@@ -45,7 +36,9 @@ int waitForKey(int /*terminal*/) {
       _getch();  // second half of an arrow or F key
       return 0;
     }
-    if (key != '\r' || GetTickCount64() - start >= kDoubleEnterMs) return 0;
+    if (key != '\r' || GetTickCount64() - start >= static_cast<ULONGLONG>(kDoubleEnterMs)) {
+      return 0;
+    }
   }
 }
 

@@ -191,6 +191,11 @@ DialogueEnd runEntryDialogue(DialogueContext& context, Tariff& tariff,
       {"Anzahl Sonnenschirme .............: ", usage.parasols},
       {"Anzahl Tage Sonnenschirm .........: ", usage.parasolDays},
   };
+  static_assert(sizeof prices / sizeof prices[0] + sizeof heads / sizeof heads[0] +
+                        sizeof counts / sizeof counts[0] ==
+                    kAnswerCount,
+                "kAnswerCount, which the help and the complaints name, counts "
+                "the questions asked");
 
   if (!writeLine(d.c.out, kTitle)) return DialogueEnd::kOutputFailed;
   if (const DialogueEnd end = askAll(d, prices); end != DialogueEnd::kComplete) {
