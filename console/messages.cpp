@@ -297,20 +297,18 @@ struct MisfitText {
   const char* count;
 };
 
+// What is wrong, for a price and for a count; each is followed by what a
+// price or a count looks like.
 constexpr MisfitText kMisfitTexts[] = {
-    {Misfit::kComma, "Komma statt Dezimalpunkt, erwartet: Preis wie 12.50",
-     "Komma nicht erlaubt, erwartet: ganze Zahl wie 3"},
-    {Misfit::kPoint, "Dezimalpunkt nicht erlaubt, erwartet: Preis wie 12.50",
-     "Dezimalpunkt nicht erlaubt, erwartet: ganze Zahl wie 3"},
-    {Misfit::kLetter, "Buchstaben nicht erlaubt, erwartet: Preis wie 12.50",
-     "Buchstaben nicht erlaubt, erwartet: ganze Zahl wie 3"},
-    {Misfit::kControl, "Steuerzeichen nicht erlaubt, erwartet: Preis wie 12.50",
-     "Steuerzeichen nicht erlaubt, erwartet: ganze Zahl wie 3"},
-    {Misfit::kOther, "Sonderzeichen nicht erlaubt, erwartet: Preis wie 12.50",
-     "Sonderzeichen nicht erlaubt, erwartet: ganze Zahl wie 3"},
-    {Misfit::kOrder, "keine gueltige Zahl, erwartet: Preis wie 12.50",
-     "keine gueltige Zahl, erwartet: ganze Zahl wie 3"},
+    {Misfit::kComma, "Komma statt Dezimalpunkt", "Komma nicht erlaubt"},
+    {Misfit::kPoint, "Dezimalpunkt nicht erlaubt", "Dezimalpunkt nicht erlaubt"},
+    {Misfit::kLetter, "Buchstaben nicht erlaubt", "Buchstaben nicht erlaubt"},
+    {Misfit::kControl, "Steuerzeichen nicht erlaubt", "Steuerzeichen nicht erlaubt"},
+    {Misfit::kOther, "Sonderzeichen nicht erlaubt", "Sonderzeichen nicht erlaubt"},
+    {Misfit::kOrder, "keine gueltige Zahl", "keine gueltige Zahl"},
 };
+constexpr std::string_view kExpectedPrice = ", erwartet: Preis wie 12.50";
+constexpr std::string_view kExpectedCount = ", erwartet: ganze Zahl wie 3";
 
 constexpr std::string_view kInvalid = ": ungueltige Eingabe";
 // A quote that leaves fewer columns than this for the answer's characters
@@ -335,7 +333,8 @@ void addRefusalReason(PartText& part, const RefusedAnswer& answer) {
     const MisfitText* const text = std::find_if(
         std::begin(kMisfitTexts), std::end(kMisfitTexts),
         [&answer](const MisfitText& t) { return t.misfit == answer.misfit; });
-    part << (price ? text->price : text->count);
+    part << (price ? text->price : text->count)
+         << (price ? kExpectedPrice : kExpectedCount);
   }
 }
 
