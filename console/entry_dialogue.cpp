@@ -18,7 +18,7 @@ struct Dialogue {
   int answered = 0;
   // At a terminal: the input stands at the start of a line, with nothing
   // read from it yet.
-  bool lineStart = true;
+  bool inputAtLineStart = true;
 };
 
 template <typename Field>
@@ -37,18 +37,18 @@ auto parse(std::string_view word) {
 Word readAnswer(Dialogue& d) {
   const Word word =
       readWord(d.c.in, d.c.atTerminal ? LineEnds::kNotice : LineEnds::kIgnore,
-               d.lineStart);
+               d.inputAtLineStart);
   if (word.end == WordEnd::kEmptyLine) {
     // As a shell does: the echoed Enter began a new line, which gets the
     // prompt again.
     d.c.cursor = Cursor::kLineStart;
-    d.lineStart = true;
+    d.inputAtLineStart = true;
     return word;
   }
   const bool sameLine = d.c.cursor != Cursor::kLineStart && !word.afterLineEnd;
   d.c.cursor = !d.c.atTerminal || sameLine ? Cursor::kAfterPrompt
                                            : Cursor::kBelowAnswer;
-  d.lineStart = false;
+  d.inputAtLineStart = false;
   return word;
 }
 
@@ -92,7 +92,7 @@ bool refuse(Dialogue& d, std::string_view prompt, const Word& word,
                d.c.columns);
   if (!d.c.atTerminal) return false;
   d.c.cursor = Cursor::kLineStart;
-  d.lineStart = true;
+  d.inputAtLineStart = true;
   return true;
 }
 
