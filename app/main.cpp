@@ -8,6 +8,7 @@
 #include "billing/cost_rules.h"
 #include "billing/stay_records.h"
 #include "console/bill_report.h"
+#include "console/continue_watch.h"
 #include "console/descriptor_buffers.h"
 #include "console/entry_dialogue.h"
 #include "console/lines.h"
@@ -88,9 +89,17 @@ int main(int argc, char** argv) {
   Usage usage;
   Bill bill;
 
+  // At a terminal, a question left open by a stop is asked again once the
+  // program is back in the foreground.
+  if (console.atTerminal) {
+    startContinueWatch();
+    in.endInterruptedReadsWhen(continuedInForeground);
+  }
+  const DialogueEnd end = runEntryDialogue(console, tariff, party, usage);
+  if (console.atTerminal) endContinueWatch();
   // The compiler adds a way out for a value that is no DialogueEnd at all,
   // which nothing can take.
-  switch (runEntryDialogue(console, tariff, party, usage)) {  // GCOVR_EXCL_BR_LINE
+  switch (end) {  // GCOVR_EXCL_BR_LINE
     case DialogueEnd::kComplete:
       break;
     case DialogueEnd::kInputFailed:

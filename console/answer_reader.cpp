@@ -67,9 +67,11 @@ Word readWord(InputBuffer& in, LineEnds lineEnds, bool lineStart) {
   Word word;
   bool afterCr = false;  // an LF right after a CR ends no second line
   for (;;) {
-    const std::string_view bytes = in.unread();
+    const std::string_view bytes = in.unread(Interruption::kEnds);
     if (bytes.empty()) {
-      word.end = in.readError() != 0 ? WordEnd::kReadFailed : WordEnd::kNoWord;
+      word.end = in.interrupted()        ? WordEnd::kInterrupted
+                 : in.readError() != 0 ? WordEnd::kReadFailed
+                                       : WordEnd::kNoWord;
       return word;
     }
     const std::size_t blanks = blankRun(bytes);

@@ -21,6 +21,9 @@ enum class WordEnd {
   // A line with no word on it was taken, up to and including its line end;
   // only when line ends are noticed.
   kEmptyLine,
+  // Before a word began, a read was interrupted and ended, as the input's
+  // interrupt check said (InputBuffer::interrupted): the input goes on.
+  kInterrupted,
 };
 
 struct Word {

@@ -261,6 +261,40 @@ TEST(ReadWord, StopsAfterAnEmptyLineWhenLineEndsAreNoticed) {
   }
 }
 
+// An interruption the input's check hears of ends a read for a word that
+// has not begun, after the white space and the line ends taken before it;
+// one inside a word reads on, so that no word is cut in two, and the check
+// hears of it before the next word.
+TEST(ReadWord, EndsAtAnInterruptionOnlyBeforeAWord) {
+  const struct {
+    std::size_t at;  // the bytes handed over, one a read, before it
+    const char* words;
+  } cases[] = {
+      {0, "(interrupted) 80 12(after a line end) (end)"},
+      {1, "80 (interrupted)(after a line end) 12 (end)"},
+      {3, "80 (interrupted)(after a line end) 12 (end)"},
+      {5, "80 12(after a line end) (end)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    MemoryInput memoryIn("80\n 12", 1);
+    memoryIn.memory.interruptAt = c.at;
+    memoryIn.buffer.endInterruptedReadsWhen(memory_descriptors::continued);
+    std::string words;
+    for (WordEnd end = WordEnd::kWord; end != WordEnd::kNoWord;) {
+      const Word word = readWord(memoryIn.buffer, LineEnds::kNotice);
+      end = word.end;
+      if (!words.empty()) words += ' ';
+      words += end == WordEnd::kInterrupted ? "(interrupted)"
+               : end == WordEnd::kNoWord    ? "(end)"
+                                            : std::string(word.text());
+      if (word.afterLineEnd) words += "(after a line end)";
+      ASSERT_LT(words.size(), 100u);
+    }
+    EXPECT_EQ(c.words, words);
+  }
+}
+
 // What a terminal has handed over of a bad answer's line goes with it, and
 // nothing more: not the next line, nor, after a line sent with Ctrl-D,
 // anything yet to be typed.

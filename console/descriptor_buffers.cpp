@@ -139,8 +139,16 @@ std::size_t terminalColumns(int descriptor) {
 
 #endif
 
-std::string_view InputBuffer::unread() {
+std::string_view InputBuffer::unread(Interruption interruption) {
+  interrupted_ = false;
   while (next_ == end_ && !ended_) {
+    // Asked before each read, so that a signal that came just before it is
+    // not missed while the read waits.
+    if (interruption == Interruption::kEnds && check_ != nullptr &&
+        check_(descriptor_)) {
+      interrupted_ = true;
+      break;
+    }
     const long got = read_(descriptor_, bytes_, kSize);
     if (got > 0) {
       next_ = bytes_;

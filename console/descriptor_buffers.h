@@ -2,7 +2,11 @@
 // over the descriptors, with no stream library between: no locale, no
 // formatting layers, nothing set up before main. So that the descriptor's
 // state never turns into a false end or a false error:
-// - a read or write interrupted by a signal is repeated;
+// - a read or write interrupted by a signal is repeated; but where a
+//   reader lets its reads be interrupted (Interruption::kEnds), the
+//   buffer's interrupt check is asked before each read, the repeated one
+//   too, and when it says so, unread() returns nothing and interrupted()
+//   says why;
 // - a non-blocking descriptor that is not ready, or a terminal in
 //   non-canonical mode with MIN 0 that has nothing typed yet, is waited on
 //   with poll until it is, then the transfer is tried again;
@@ -27,6 +31,16 @@ using ReadFunction = long (*)(int descriptor, char* bytes, std::size_t size);
 using WriteFunction = long (*)(int descriptor, const char* bytes,
                                std::size_t size);
 
+// Asked before a read of descriptor that the reader lets be interrupted:
+// true ends the reading there (InputBuffer::interrupted).
+using InterruptCheck = bool (*)(int descriptor);
+
+// What unread() does with a read that a signal interrupts.
+enum class Interruption {
+  kReadAgain,  // reads again
+  kEnds,       // asks the buffer's interrupt check, if it has one
+};
+
 // The system's own transfers.
 long readDescriptor(int descriptor, char* bytes, std::size_t size);
 long writeDescriptor(int descriptor, const char* bytes, std::size_t size);
@@ -47,8 +61,17 @@ class InputBuffer {
   InputBuffer& operator=(const InputBuffer&) = delete;
 
   // The bytes read and not yet taken, reading more first when none are
-  // left. Empty once the input has ended or failed.
-  std::string_view unread();
+  // left. Empty once the input has ended or failed, or when the read was
+  // interrupted and so ended (interruption).
+  std::string_view unread(Interruption interruption = Interruption::kReadAgain);
+
+  // Reads that a reader lets be interrupted end when check says so; none
+  // does while no check is given.
+  void endInterruptedReadsWhen(InterruptCheck check) { check_ = check; }
+
+  // True when the last unread() returned nothing because the interrupt
+  // check said so: the input goes on.
+  bool interrupted() const { return interrupted_; }
 
   // The bytes read and not yet taken, without reading more.
   std::string_view buffered() const {
@@ -75,10 +98,12 @@ class InputBuffer {
  private:
   int descriptor_;
   ReadFunction read_;
+  InterruptCheck check_ = nullptr;
   const char* next_ = nullptr;  // the unread bytes run from next_ to end_
   const char* end_ = nullptr;
   int error_ = 0;
   bool ended_ = false;
+  bool interrupted_ = false;
   char bytes_[kSize];
 };
 

@@ -355,6 +355,36 @@ TEST(InputBuffer, WaitsForInputThroughSignals) {
   }
 }
 
+// A read interrupted by a signal is read again, unless the reader lets it
+// end and the buffer's check then says so: that unread() gives nothing,
+// the input goes on, and the next one reads it.
+TEST(InputBuffer, EndsAnInterruptedReadOnlyWhereReaderAndCheckSaySo) {
+  const struct {
+    const char* name;
+    Interruption interruption;
+    bool check;
+    bool ends;
+  } cases[] = {
+      {"let end, with a check", Interruption::kEnds, true, true},
+      {"read again, with a check", Interruption::kReadAgain, true, false},
+      {"let end, with no check", Interruption::kEnds, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryInput memoryIn("80 12", 3);
+    memoryIn.memory.interruptAt = 3;
+    InputBuffer& in = memoryIn.buffer;
+    if (c.check) in.endInterruptedReadsWhen(memory_descriptors::continued);
+    EXPECT_EQ("80 ", in.unread(c.interruption));
+    in.take(3);
+    EXPECT_EQ(c.ends ? "" : "12", in.unread(c.interruption));
+    EXPECT_EQ(c.ends, in.interrupted());
+    EXPECT_EQ(0, in.readError());
+    EXPECT_EQ("12", in.unread(c.interruption));
+    EXPECT_FALSE(in.interrupted());
+  }
+}
+
 // Gives nothing the first time, then reads as the system does.
 long nothingAtFirst(int descriptor, char* bytes, std::size_t size) {
   static int calls = 0;

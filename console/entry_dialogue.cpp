@@ -38,9 +38,10 @@ Word readAnswer(Dialogue& d) {
   const Word word =
       readWord(d.c.in, d.c.atTerminal ? LineEnds::kNotice : LineEnds::kIgnore,
                d.inputAtLineStart);
-  if (word.end == WordEnd::kEmptyLine) {
+  if (word.end == WordEnd::kEmptyLine || word.end == WordEnd::kInterrupted) {
     // As a shell does: the echoed Enter began a new line, which gets the
-    // prompt again.
+    // prompt again; so does the line that a shell's fg leaves the program,
+    // continued at the terminal below the command line it shows.
     d.c.cursor = Cursor::kLineStart;
     d.inputAtLineStart = true;
     return word;
@@ -106,7 +107,9 @@ DialogueEnd ask(Dialogue& d, std::string_view prompt, Field& field) {
     if (!d.c.out.flush()) return DialogueEnd::kOutputFailed;
 
     const Word word = readAnswer(d);
-    if (word.end == WordEnd::kEmptyLine) continue;
+    if (word.end == WordEnd::kEmptyLine || word.end == WordEnd::kInterrupted) {
+      continue;
+    }
     if (word.end == WordEnd::kReadFailed) {
       endLine(d.c.out);
       return DialogueEnd::kReadFailed;

@@ -406,6 +406,38 @@ TEST(EntryDialogue, AtATerminalAnEmptyLineAsksAgain) {
   }
 }
 
+// A question whose read its input's check ends (the program continued at
+// the terminal, after a stop) is asked again, on the line that the shell
+// left; the answers go on where they stood.
+TEST(EntryDialogue, AtATerminalAnInterruptedQuestionIsAskedAgain) {
+  const std::string first = "Preis pro Uebernachtung ..........: ";
+  const std::string breakfast = "Preis pro Fruehstueck ............: ";
+  const std::string rest = kPrices.substr(72) + kSeparator + kHeads +
+                           kSeparator + kCounts;
+  const struct {
+    std::size_t at;
+    std::string out;
+  } cases[] = {
+      {0, kTitle + first + first + breakfast + rest},
+      {3, kTitle + first + breakfast + breakfast + rest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    MemoryInput memoryIn("80\n12 " + kWorkedAnswers.substr(6) + "\n", 3);
+    memoryIn.memory.interruptAt = c.at;
+    memoryIn.buffer.endInterruptedReadsWhen(memory_descriptors::continued);
+    MemoryOutput out;
+    MemoryOutput err;
+    DialogueContext context{memoryIn.buffer, out.buffer, err.buffer, true};
+    Conversation run{};
+    run.end = runEntryDialogue(context, run.tariff, run.party, run.usage);
+    EXPECT_EQ(DialogueEnd::kComplete, run.end);
+    expectWorkedStay(run);
+    EXPECT_EQ(c.out, out.written());
+    EXPECT_EQ("", err.written());
+  }
+}
+
 // At a terminal the message that the input ended stands on one line when
 // it fits in 80 columns, and on two when not, to the column: the shortest
 // labels before ten answers and from ten on, and the one line of exactly

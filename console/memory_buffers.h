@@ -4,8 +4,9 @@
 // bytes in memory. A read hands out the given input, a write keeps what it
 // is given, each at most `piece` bytes a call. Either can be made to meet
 // what a real descriptor does: a transfer interrupted by a signal (EINTR),
-// one that is not ready (EAGAIN), and a failure for good, with an errno,
-// once a number of bytes have passed. Test code only.
+// one that is not ready (EAGAIN), a signal that the buffer's interrupt
+// check hears of, and a failure for good, with an errno, once a number of
+// bytes have passed. Test code only.
 #pragma once
 
 #include <cerrno>
@@ -25,6 +26,10 @@ struct MemoryDescriptor {
   std::size_t piece = kWhole;  // the most one transfer moves
   int interruptEvery = 0;      // every Nth call fails with EINTR (N >= 2)
   int notReadyEvery = 0;       // every Nth call fails with EAGAIN (N >= 2)
+  // The first call once this many bytes have moved fails with EINTR, as a
+  // signal's would, and the signal is recorded for continued().
+  std::size_t interruptAt = kWhole;
+  bool signalled = false;
   std::size_t failAfter = kWhole;  // bytes moved before every call fails
   int failError = EIO;             // with this errno
   int zeroWrites = 0;  // this many writes first move nothing and return 0
@@ -57,6 +62,12 @@ inline void close(int descriptor) { slots[descriptor - kFirst] = nullptr; }
 // with errno set when it is to fail instead.
 inline long allowed(MemoryDescriptor& m, std::size_t size) {
   ++m.calls;
+  if (m.moved >= m.interruptAt) {
+    m.interruptAt = MemoryDescriptor::kWhole;
+    m.signalled = true;
+    errno = EINTR;
+    return -1;
+  }
   if (m.interruptEvery > 1 && m.calls % m.interruptEvery == 0) {
     errno = EINTR;
     return -1;
@@ -72,6 +83,14 @@ inline long allowed(MemoryDescriptor& m, std::size_t size) {
   std::size_t n = size < m.piece ? size : m.piece;
   if (m.failAfter - m.moved < n) n = m.failAfter - m.moved;
   return static_cast<long>(n);
+}
+
+// An interrupt check: true once for each interruption at interruptAt.
+inline bool continued(int descriptor) {
+  MemoryDescriptor& m = *slots[descriptor - kFirst];
+  const bool signalled = m.signalled;
+  m.signalled = false;
+  return signalled;
 }
 
 inline long read(int descriptor, char* bytes, std::size_t size) {

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -587,6 +588,86 @@ TEST(ForegroundTaken, WhatWakesAWaitForAnotherGroupLeavesItsModesAlone) {
     EXPECT_EQ(0, finished.exitStatus);
     EXPECT_TRUE(modesRestored(run));
   }
+}
+
+// The dialogue's questions, as a shell shows them.
+const std::string kFirstQuestion = "Preis pro Uebernachtung ..........: ";
+const std::string kSecondQuestion = "Preis pro Fruehstueck ............: ";
+
+// The worked answers after the first, on one line.
+std::string workedAnswersAfterTheFirst() {
+  std::string answers = kWorkedAnswers.substr(kWorkedAnswers.find('\n') + 1);
+  std::replace(answers.begin(), answers.end(), '\n', ' ');
+  return answers + "\n";
+}
+
+// How often text stands in seen after from.
+std::size_t occurrences(const std::string& seen, const std::string& text,
+                        std::size_t from) {
+  std::size_t count = 0;
+  for (std::size_t at = seen.find(text, from); at != std::string::npos;
+       at = seen.find(text, at + text.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// A question open when Ctrl-Z stops the dialogue is asked again after fg,
+// once, on a line of its own below the command line the shell shows; the
+// answers then go on where they stood, and the bill is the worked one.
+TEST_P(JobControl, AQuestionStoppedByCtrlZIsAskedAgainAfterFg) {
+  type(shell_, programCommandLine() + "\n");
+  ASSERT_TRUE(waitForPrompt(shell_, kFirstQuestion)) << shell_.seen;
+  program_ = findInSession(shell_, programName());
+  ASSERT_GT(program_, 0);
+  std::size_t from = shell_.seen.size();
+  type(shell_, "80\n");
+  ASSERT_TRUE(waitForPrompt(shell_, kSecondQuestion, from)) << shell_.seen;
+  ASSERT_TRUE(waitUntilAsleep(program_)) << "not waiting for its answer";
+  from = shell_.seen.size();
+  type(shell_, "\x1a");
+  ASSERT_TRUE(waitForState(program_, 'T'));
+  ASSERT_TRUE(waitForPrompt(shell_, kShellPrompt, from));
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.seen;
+  from = shell_.seen.size();
+  type(shell_, "fg\n");
+  ASSERT_TRUE(waitForPrompt(shell_, kSecondQuestion, from))
+      << shell_.seen.substr(from);
+  const std::string shown = shell_.seen.substr(from);
+  EXPECT_EQ(1u, occurrences(shown, kSecondQuestion, 0)) << shown;
+  EXPECT_EQ(shown.size() - kSecondQuestion.size() - 2,
+            shown.rfind("\r\n" + kSecondQuestion))
+      << "not on a line of its own: " << shown;
+  type(shell_, workedAnswersAfterTheFirst());
+  ASSERT_TRUE(waitForKeyMode(shell_)) << shell_.seen.substr(from);
+  EXPECT_NE(std::string::npos, shell_.seen.find(kWorkedLastLine, from));
+  endWithAKey();
+}
+
+// Continued in the background, the dialogue asks nothing again: its next
+// read of the terminal stops it once more, and fg then asks the question.
+TEST_P(JobControl, AQuestionContinuedInTheBackgroundIsAskedOnlyAfterFg) {
+  std::size_t from = shell_.seen.size();
+  type(shell_, programCommandLine() + " &\n");
+  program_ = findInSession(shell_, programName());
+  ASSERT_GT(program_, 0);
+  ASSERT_TRUE(waitForState(program_, 'T'));
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.seen.substr(from);
+  ASSERT_EQ(1u, occurrences(shell_.seen, kFirstQuestion, from));
+  from = shell_.seen.size();
+  type(shell_, "bg\n");
+  ASSERT_TRUE(waitForReport("Stopped", from)) << shell_.seen.substr(from);
+  ASSERT_TRUE(waitForState(program_, 'T'));
+  EXPECT_EQ(0u, occurrences(shell_.seen, kFirstQuestion, from))
+      << shell_.seen.substr(from);
+  from = shell_.seen.size();
+  type(shell_, "fg\n");
+  ASSERT_TRUE(waitForPrompt(shell_, kFirstQuestion, from))
+      << shell_.seen.substr(from);
+  type(shell_, kWorkedAnswers);
+  ASSERT_TRUE(waitForKeyMode(shell_)) << shell_.seen.substr(from);
+  EXPECT_NE(std::string::npos, shell_.seen.find(kWorkedLastLine, from));
+  endWithAKey();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, JobControl, testing::Values("dash", "bash"),
