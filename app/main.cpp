@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/confinement.h"
-#include "app/key_wait.h"
+#include "app/confinement/confinement.h"
+#include "app/terminal/key_wait.h"
 #include "billing/cost_rules.h"
 #include "billing/stay_records.h"
 #include "console/bill_report.h"

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/confinement.h"
+#include "app/confinement/confinement.h"
 
 extern "C" void confineFloor();
 extern "C" void confineFloor() {

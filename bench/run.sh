@@ -49,7 +49,7 @@ done
 confined_floor() {  # output, then the flags
   local output=$1 source objects=()
   shift
-  for source in app/confinement_linux.cpp app/call_filter.cpp bench/confined_floor.cpp; do
+  for source in app/confinement/confinement_linux.cpp app/confinement/call_filter.cpp bench/confined_floor.cpp; do
     objects+=("$output.$(basename "$source").o")
     c++ -std=c++17 -fno-exceptions -fno-rtti "$@" -I. -c "$source" -o "${objects[-1]}"
   done

@@ -1,7 +1,7 @@
 // The key wait's restore, through its seam, on a pseudo-terminal of the
 // test's own: a restore that a signal interrupts must be tried again until
 // the terminal has its modes back.
-#include "app/key_wait.h"
+#include "app/terminal/key_wait_seams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Where there is no Linux kernel to ask, the program runs unconfined.
-#include "app/confinement.h"
+#include "app/confinement/confinement.h"
 
 void closeInheritedDescriptors() {}
 

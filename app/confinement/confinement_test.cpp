@@ -1,7 +1,7 @@
 // The confinement as the kernel applies it, in a child of the test's own
 // that confines itself and then tries what the confined program must not
 // do, and what it must still do: the whole of it, and Landlock alone.
-#include "app/confinement.h"
+#include "app/confinement/confinement.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "app/instrumented.h"
-#include "app/key_wait.h"
+#include "app/terminal/key_wait_seams.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // run-time library's _getch, whatever standard input is redirected from.
 // What was typed before the wait is dropped; an arrow or function key,
 // which _getch gives in two calls, is taken whole.
-#include "app/key_wait.h"
+#include "app/terminal/key_wait.h"
 
 #include <conio.h>
 #include <io.h>

@@ -10,7 +10,8 @@
 // - while the modes are restored: SIGTTOU.
 // Nothing else, ever: no signal is blocked while the process may stop or
 // wait for the terminal.
-#include "app/key_wait.h"
+#include "app/terminal/key_wait.h"
+#include "app/terminal/key_wait_seams.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -4,7 +4,7 @@
 // - while the core signals' handler restores the terminal: SIGTTOU.
 // Nothing else here: no signal is blocked while the process may stop, so
 // `kill %1` on a stopped wait ends it as soon as it is continued.
-#include "app/signal_watch.h"
+#include "app/terminal/signal_watch.h"
 
 #include <unistd.h>
 

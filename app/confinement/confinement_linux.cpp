@@ -19,14 +19,14 @@
 
 #include <cstdint>
 
-#include "app/call_filter.h"
-#include "app/confinement.h"
+#include "app/confinement/call_filter.h"
+#include "app/confinement/confinement.h"
 #include "app/instrumented.h"
 
 // What a refused call gets: EPERM; a trap, in a build that names the
 // calls it refuses; nothing, in an instrumented build.
 #ifdef HOTELBILL_CONFINE_DEBUG
-#include "app/refused_calls.h"
+#include "app/confinement/refused_calls.h"
 constexpr std::uint32_t kRefusal = kRefusesNothing ? SECCOMP_RET_ALLOW : SECCOMP_RET_TRAP;
 #else
 constexpr std::uint32_t kRefusal = kRefusesNothing ? SECCOMP_RET_ALLOW : kRefusedCall;

@@ -2,7 +2,7 @@
 // that the kernel decides any call in a few comparisons: it runs the filter
 // for every call number as it installs it (to learn which it may let
 // through without running it again), and the search keeps that cheap.
-#include "app/call_filter.h"
+#include "app/confinement/call_filter.h"
 
 // The kernel's own terminal requests, numbered by its own termios (on
 // powerpc, where it differs from the C library's, by its size), which is
@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "app/allowed_calls.h"
+#include "app/confinement/allowed_calls.h"
 
 static_assert(kRefusedCall == (SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)));
 

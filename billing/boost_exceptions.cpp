@@ -1,3 +1,6 @@
+// What Boost calls in place of a throw, in the build whose working type
+// Boost computes (soft_extended.h).
+//
 // Boost reports what it cannot compute by throwing. The program is built
 // without exceptions, so Boost calls one of these instead. The cost rules
 // never ask Boost for what it refuses (the highest bit of zero, say), so

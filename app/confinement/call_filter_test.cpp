@@ -3,7 +3,7 @@
 // call's number from this architecture's own headers: which calls pass,
 // which fail, and with what. Built by every cross preset and run there
 // under qemu-user, it checks the filter each target's compiler makes.
-#include "app/call_filter.h"
+#include "app/confinement/call_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/allowed_calls.h"
+#include "app/confinement/allowed_calls.h"
 
 namespace {
 
@@ -81,14 +81,14 @@ const NamedCall kNeededCalls[] = {
 #define TRACED(call) NAMED(call),
 #define TRACED_IOCTL(request)
 const NamedCall kTracedCalls[] = {
-#include "app/traced_calls.inc"
+#include "app/confinement/traced_calls.inc"
 };
 #undef TRACED
 #undef TRACED_IOCTL
 #define TRACED(call)
 #define TRACED_IOCTL(request) request,
 const std::uint32_t kTracedRequests[] = {
-#include "app/traced_calls.inc"
+#include "app/confinement/traced_calls.inc"
 };
 #undef TRACED
 #undef TRACED_IOCTL

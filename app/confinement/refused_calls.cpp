@@ -1,6 +1,6 @@
-#include "app/refused_calls.h"
+#include "app/confinement/refused_calls.h"
 
-#include "app/confinement.h"
+#include "app/confinement/confinement.h"
 
 #include <signal.h>
 #include <sys/syscall.h>
