@@ -129,7 +129,7 @@ void writeHelp(OutputBuffer& out) {
          "  2  ein unbekanntes Argument, vor jeder Frage abgelehnt\n"
          "\n"
 #ifdef _WIN32
-         "Mehr dazu in README.md neben hotelbill.exe.\n";
+         "Mehr dazu in README.txt neben hotelbill.exe.\n";
 #else
          "Handbuch: man hotelbill\n";
 #endif

@@ -270,7 +270,7 @@ TEST(Transcript, HelpAndVersionNeedNoInput) {
   // Windows has no manual pages: its help points to the README beside
   // the program.
   const std::string pointer = windowsBuild()
-                                  ? "\nMehr dazu in README.md neben hotelbill.exe.\n"
+                                  ? "\nMehr dazu in README.txt neben hotelbill.exe.\n"
                                   : "\nHandbuch: man hotelbill\n";
   EXPECT_EQ(help.out.size() - pointer.size(), help.out.rfind(pointer));
   EXPECT_EQ("", help.err);
