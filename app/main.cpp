@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
   if (const Arguments arguments = requestOf(argc, argv);
       arguments.request != Request::kBill) {
     if (arguments.request == Request::kUnknown) {
+      // err is flushed as the program ends, as after any other failure.
       writeUnknownArgument(err, arguments.unknown);
-      err.flush();
       return kUsageError;
     }
     if (arguments.request == Request::kHelp) {
@@ -95,11 +95,9 @@ int main(int argc, char** argv) {
     startContinueWatch();
     in.endInterruptedReadsWhen(continuedInForeground);
   }
-  const DialogueEnd end = runEntryDialogue(console, tariff, party, usage);
-  if (console.atTerminal) endContinueWatch();
   // The compiler adds a way out for a value that is no DialogueEnd at all,
   // which nothing can take.
-  switch (end) {  // GCOVR_EXCL_BR_LINE
+  switch (runEntryDialogue(console, tariff, party, usage)) {  // GCOVR_EXCL_BR_LINE
     case DialogueEnd::kComplete:
       break;
     case DialogueEnd::kInputFailed:

@@ -3,7 +3,6 @@
 #ifdef _WIN32
 
 void startContinueWatch() {}
-void endContinueWatch() {}
 bool continuedInForeground(int) { return false; }
 
 #else
@@ -16,22 +15,21 @@ bool continuedInForeground(int) { return false; }
 namespace {
 
 volatile std::sig_atomic_t continued = 0;
-struct sigaction before {};
 
+// EQUIVALENT_MUTANT(1 -> 2): Any value but 0 says a SIGCONT came.
 void recordContinue(int) { continued = 1; }
 
 }  // namespace
 
 void startContinueWatch() {
+  // No flags, so no SA_RESTART: the halted read returns.
   struct sigaction recording {};
   recording.sa_handler = recordContinue;
+  // EQUIVALENT_MUTANT(statement removed): The mask is zeroed already, and on
+  // Linux the empty set is all zeros.
   sigemptyset(&recording.sa_mask);
-  recording.sa_flags = 0;  // no SA_RESTART: the halted read returns
-  continued = 0;
-  sigaction(SIGCONT, &recording, &before);
+  sigaction(SIGCONT, &recording, nullptr);
 }
-
-void endContinueWatch() { sigaction(SIGCONT, &before, nullptr); }
 
 bool continuedInForeground(int descriptor) {
   if (continued == 0) return false;

@@ -16,9 +16,9 @@
 // the watch does nothing.
 #pragma once
 
-// Catches SIGCONT as above; endContinueWatch gives it back its action.
+// Catches SIGCONT as above, for the rest of the run: the key wait's own
+// watch catches it while it waits, and gives this one back after.
 void startContinueWatch();
-void endContinueWatch();
 
 // True when a SIGCONT has come since the last call, and the process's group
 // has the terminal at descriptor in the foreground. An InterruptCheck.

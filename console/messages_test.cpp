@@ -226,4 +226,29 @@ TEST(Messages, PutTheQuoteAfterTheLabelOnlyWhereItShowsEnough) {
   }
 }
 
+
+// An argument refused is shown as the answer file it may have been meant
+// for only where it can stand after "< " as it is: letters, digits and
+// . _ / + - alone, not first a -. Every other is shown as antworten.txt.
+TEST(Messages, NameARefusedArgumentAsAnAnswerFileOnlyWhereItIsPlain) {
+  const struct {
+    const char* argument;
+    bool plain;
+  } cases[] = {
+      {"az", true},     {"AZ", true},     {"09", true},
+      {"a.b_c/d+e-f", true},
+      {"`", false},     {"{", false},     {"@", false},
+      {"[", false},     {":", false},     {"-x", false},
+      {"a b", false},   {"a$b", false},   {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    MemoryOutput err;
+    writeUnknownArgument(err.buffer, c.argument);
+    const std::string file = c.plain ? c.argument : "antworten.txt";
+    EXPECT_NE(std::string::npos, err.written().find("< " + file + ","))
+        << err.written();
+  }
+}
+
 }  // namespace
