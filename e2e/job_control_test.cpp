@@ -623,6 +623,8 @@ TEST_P(JobControl, AQuestionStoppedByCtrlZIsAskedAgainAfterFg) {
   std::size_t from = shell_.seen.size();
   type(shell_, "80\n");
   ASSERT_TRUE(waitForPrompt(shell_, kSecondQuestion, from)) << shell_.seen;
+  // Nothing stopped it yet: each question so far was asked once.
+  EXPECT_EQ(1u, occurrences(shell_.seen, kFirstQuestion, 0)) << shell_.seen;
   ASSERT_TRUE(waitUntilAsleep(program_)) << "not waiting for its answer";
   from = shell_.seen.size();
   type(shell_, "\x1a");
