@@ -3,7 +3,7 @@
 #ifdef _WIN32
 
 void startContinueWatch() {}
-bool continuedInForeground(int) { return false; }
+bool continuedInForeground(int /*descriptor*/) { return false; }
 
 #else
 
@@ -17,7 +17,7 @@ namespace {
 volatile std::sig_atomic_t continued = 0;
 
 // EQUIVALENT_MUTANT(1 -> 2): Any value but 0 says a SIGCONT came.
-void recordContinue(int) { continued = 1; }
+void recordContinue(int /*signal*/) { continued = 1; }
 
 }  // namespace
 

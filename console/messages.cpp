@@ -140,28 +140,27 @@ namespace {
 // True when word can follow "< " in a shell command as it stands: a file
 // name of letters, digits and . _ / + -, not taken for an option.
 bool isPlainFileName(std::string_view word) {
-  if (word.empty() || word.front() == '-') return false;
-  for (const char c : word) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-                       c == '/' || c == '+' || c == '-';
-    if (!plain) return false;
-  }
-  return true;
+  const auto plain = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '/' ||
+           c == '+' || c == '-';
+  };
+  return !word.empty() && word.front() != '-' &&
+         std::all_of(word.begin(), word.end(), plain);
 }
 
 }  // namespace
 
 void writeUnknownArgument(OutputBuffer& err, std::string_view argument) {
 #ifdef _WIN32
-  constexpr std::string_view kProgram = "hotelbill.exe";
+  constexpr std::string_view kCommand = "hotelbill.exe";
 #else
-  constexpr std::string_view kProgram = "hotelbill";
+  constexpr std::string_view kCommand = "hotelbill";
 #endif
-  err << "hotelbill: unbekanntes Argument " << quoteAnswer(argument).text()
-      << "\nAntworten aus einer Datei: " << kProgram << " < "
+  err << kProgram << "unbekanntes Argument " << quoteAnswer(argument).text()
+      << "\nAntworten aus einer Datei: " << kCommand << " < "
       << (isPlainFileName(argument) ? argument : std::string_view("antworten.txt"))
-      << ", Hilfe: " << kProgram << " --help\n";
+      << ", Hilfe: " << kCommand << " --help\n";
 }
 
 void writeVersion(OutputBuffer& out) {
