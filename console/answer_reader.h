@@ -21,8 +21,8 @@ enum class WordEnd {
   // A line with no word on it was taken, up to and including its line end;
   // only when line ends are noticed.
   kEmptyLine,
-  // Before a word began, a read was interrupted and ended, as the input's
-  // interrupt check said (InputBuffer::interrupted): the input goes on.
+  // Before a word began, the input's interrupt check ended the reading
+  // (InputBuffer::interrupted): the input goes on.
   kInterrupted,
 };
 

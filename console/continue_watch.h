@@ -7,8 +7,8 @@
 // it, and that interrupts the call it comes in (no SA_RESTART): a read of
 // the terminal that the stop halted returns then, where it would otherwise
 // go on waiting unseen. The input buffer asks continuedInForeground before
-// each read of an answer, so a stop that came before the read began is
-// seen too; only one that comes in the few instructions between the
+// each read for the start of an answer, so a stop that came before the
+// read began is seen too; only one that comes in the few instructions between the
 // question and the read is seen at the next read instead. A continue in
 // the background (a shell's bg) asks nothing again: the program's next
 // read of the terminal stops it once more, and the question is asked when

@@ -61,8 +61,8 @@ class InputBuffer {
   InputBuffer& operator=(const InputBuffer&) = delete;
 
   // The bytes read and not yet taken, reading more first when none are
-  // left. Empty once the input has ended or failed, or when the read was
-  // interrupted and so ended (interruption).
+  // left. Empty once the input has ended or failed, or when the interrupt
+  // check, asked as interruption lets it, ended the reading.
   std::string_view unread(Interruption interruption = Interruption::kReadAgain);
 
   // Reads that a reader lets be interrupted end when check says so; none
