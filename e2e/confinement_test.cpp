@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -81,32 +82,133 @@ const char* noPreloadHere() {
   return nullptr;
 }
 
-// A thread that a preloaded library starts before main is confined with
+// Runs the program with the library preloaded, trying what tries names, on
+// a pseudo-terminal: it answers the questions and ends the key wait.
+// A filter around it refuses the calls refused names.
+Finished runPreloadedOnPty(const std::string& tries, const std::string& program,
+                           const std::vector<OuterRefusal>& refused = {}) {
+  PtyRun run = forkOnPty([&tries, &program, &refused] {
+    setenv("LD_PRELOAD", PRELOADED_LIBRARY, 1);
+    setenv("HOTELBILL_PRELOAD_TRIES", tries.c_str(), 1);
+    if (!refused.empty() && !refuseAround(refused)) _exit(126);
+    execCommand({program});
+  });
+  const char* missed = nullptr;
+  if (!waitFor(run, "Preis pro Uebernachtung ..........: ")) {
+    missed = "the first question";
+  } else if (!waitFor(run, "preloaded: thread: make a socket ")) {
+    missed = "the first thread's socket";
+  } else {
+    type(run, readFixture("worked_bill_one_line.answers") + "\n");
+    if (!waitForKeyMode(run)) missed = "the key wait";
+  }
+  if (missed != nullptr) ADD_FAILURE() << missed << " never came:\n" << run.seen;
+  type(run, "x");
+  return waitForEnd(run);
+}
+
+// Threads that a preloaded library starts before main are confined with
 // the program (the filter is installed on every thread), and so is the
-// library's work at exit, after main: each try fails, and the program
-// still ends as it would have, with 0.
+// library's work at exit, after main: each try fails, every thread ends,
+// and the program still ends as it would have, with 0.
 TEST(Confinement, WhatAPreloadedLibraryDoesIsConfinedToo) {
   if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
-  const std::vector<std::string> program = programCommand();
-  PtyRun run = forkOnPty([&program] {
-    setenv("LD_PRELOAD", PRELOADED_LIBRARY, 1);
-    setenv("HOTELBILL_PRELOAD_TRIES", "thread exit", 1);
-    execCommand(program);
-  });
-  ASSERT_TRUE(waitFor(run, "preloaded: thread: make a socket "));
-  EXPECT_NE(std::string::npos, run.seen.find("preloaded: thread: open a file 1\r\n"));
-  EXPECT_NE(std::string::npos, run.seen.find("preloaded: thread: make a socket 1\r\n"))
-      << run.seen;
-  ASSERT_TRUE(waitFor(run, "Preis pro Uebernachtung ..........: "));
-  type(run, readFixture("worked_bill_one_line.answers") + "\n");
-  ASSERT_TRUE(waitForKeyMode(run));
-  type(run, "x");
-  const Finished end = waitForEnd(run);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(0, end.exitStatus);
+  const Finished end = runPreloadedOnPty("thread exit", programCommand().front());
+  EXPECT_TRUE(end.exited) << end.out;
+  EXPECT_EQ(0, end.exitStatus) << end.out;
+  EXPECT_NE(std::string::npos, end.out.find("preloaded: thread: open a file 1\r\n")) << end.out;
+  EXPECT_NE(std::string::npos, end.out.find("preloaded: thread: make a socket 1\r\n"))
+      << end.out;
+  EXPECT_NE(std::string::npos, end.out.find("preloaded: at exit: threads ended, first ran "
+                                            "confined: "))
+      << end.out;
   EXPECT_NE(std::string::npos, end.out.find("preloaded: at exit: make a socket 1\r\n"
                                              "preloaded: at exit: make a file in memory 1\r\n"))
       << end.out;
+}
+
+// The program as built, and the build that names its refused calls.
+std::vector<std::string> confinedBuilds() {
+  std::vector<std::string> builds = {programCommand().front()};
+#ifdef HOTELBILL_NAMING_EXE
+  builds.emplace_back(HOTELBILL_NAMING_EXE);
+#endif
+  return builds;
+}
+
+// Landlock's version here, or 0.
+long landlockAbi() {
+  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U);
+  return abi > 0 ? abi : 0;
+}
+
+// Where the threads first run only once the program is confined (on one
+// processor at a real-time priority, they wait for the main thread to
+// wait), the C library registers each with the kernel and gives back its
+// stack as it ends under the filter: the threads and the program go on,
+// and the bill comes, in the naming build too, which names no call of
+// theirs. A refused registration would abort the process; a trapped one,
+// with every signal blocked, would end it by SIGSYS. Landlock is left out
+// as a kernel without it would: asked on every thread, it would wake the
+// threads before the filter is installed.
+TEST(Confinement, ThreadsThatFirstRunConfinedStartAndEnd) {
+  if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
+  for (const std::string& build : confinedBuilds()) {
+    SCOPED_TRACE(build);
+    const Finished end = runPreloadedOnPty("late thread exit", build,
+                                           {{SYS_landlock_create_ruleset, ENOSYS}});
+    if (end.out.find("preloaded: late: on one processor at a real-time priority 1\r\n") !=
+        std::string::npos) {
+      GTEST_SKIP() << "no real-time priority here (EPERM)";
+    }
+    EXPECT_TRUE(end.exited) << end.out;
+    EXPECT_EQ(0, end.exitStatus) << end.out;
+    EXPECT_NE(std::string::npos, end.out.find(kWorkedLastLine)) << end.out;
+    EXPECT_NE(std::string::npos, end.out.find("preloaded: thread: make a socket 1\r\n"))
+        << end.out;
+    EXPECT_NE(std::string::npos,
+              end.out.find("preloaded: at exit: threads ended, first ran confined: 4 0\r\n"))
+        << end.out;
+    for (const char* call : {"rseq", "set_robust_list", "madvise"}) {
+      EXPECT_EQ(std::string::npos, end.out.find(std::string("refused ") + call)) << end.out;
+    }
+  }
+}
+
+// Where the kernel has no close_range (before Linux 5.9, or a filter
+// around the program refuses it) and /proc is not mounted (a directory
+// cannot be opened), what a parent left open is closed all the same, and
+// the program runs as it would have: the C library's closefrom would
+// abort it before the first question.
+TEST(Confinement, ClosesWhatWasLeftOpenWithoutCloseRangeOrProc) {
+  if (!runsNatively()) GTEST_SKIP() << "qemu-user and wine confine nothing";
+  PtyStart start{kWorkedAnswersFile};
+  start.leakedDescriptors = 200;
+  start.refusedAround = {{SYS_close_range, ENOSYS},
+                         {SYS_openat, ENOENT, 2, 0, O_DIRECTORY}};
+  PtyRun run = startOnPty(start);
+  ASSERT_TRUE(waitForKeyMode(run)) << run.seen;
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), openDescriptorsOf(run.pid.get()));
+  expectAKeyEndsTheWait(run);
+}
+
+// A thread that a preloaded library starts, where the call filter cannot
+// be installed (a filter around the program refuses seccomp), still cannot
+// open a file: Landlock is asked on every thread at once, where the kernel
+// has that (version 8).
+TEST(Confinement, LandlockReachesEveryThreadWhereTheFilterCannot) {
+  if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
+  if (landlockAbi() < 8) GTEST_SKIP() << "Landlock here cannot restrict every thread";
+  RunStart start;
+  start.inputFile = kWorkedAnswersFile;
+  start.environment = {std::string("LD_PRELOAD=") + PRELOADED_LIBRARY,
+                       "HOTELBILL_PRELOAD_TRIES=thread files"};
+  start.refusedAround = {{SYS_seccomp, ENOSYS}, {SYS_prctl, EINVAL, 0, PR_SET_SECCOMP}};
+  const Finished end = runDetached(start);
+  EXPECT_TRUE(end.exited) << end.err;
+  EXPECT_EQ(0, end.exitStatus) << end.err;
+  EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
+  EXPECT_NE(std::string::npos, end.err.find("preloaded: thread: open a file 13\n")) << end.err;
 }
 
 #ifdef HOTELBILL_NAMING_EXE
@@ -126,15 +228,117 @@ TEST(Confinement, TheNamingBuildNamesARefusedCallAndCarriesOn) {
   EXPECT_TRUE(end.exited) << end.err;
   EXPECT_EQ(0, end.exitStatus) << end.err;
   EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
-  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U);
   EXPECT_EQ("hotelbill: confined: no new privileges 1, Landlock " +
-                std::to_string(abi > 0 ? abi : 0) + ", call filter 1, on every thread 1\n"
+                std::to_string(landlockAbi()) + ", call filter 1, on every thread 1\n"
                 "hotelbill: the call filter refused socket (" + std::to_string(SYS_socket) +
                 ")\npreloaded: at exit: make a socket 1\n"
                 "hotelbill: the call filter refused memfd_create (" +
                 std::to_string(SYS_memfd_create) +
                 ")\npreloaded: at exit: make a file in memory 1\n",
             end.err);
+}
+
+// A refused call that the headers do not know is named as unknown, and
+// one through another architecture's interface as such, never by the
+// name this architecture gives its number.
+TEST(Confinement, TheNamingBuildNamesNoCallItDoesNotKnow) {
+  if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
+  RunStart start;
+  start.command = {HOTELBILL_NAMING_EXE};
+  start.inputFile = kWorkedAnswersFile;
+  start.environment = {std::string("LD_PRELOAD=") + PRELOADED_LIBRARY,
+                       "HOTELBILL_PRELOAD_TRIES=exit unknown call other architecture"};
+  const Finished end = runDetached(start);
+  EXPECT_TRUE(end.exited) << end.err;
+  EXPECT_EQ(0, end.exitStatus) << end.err;
+  EXPECT_NE(std::string::npos,
+            end.err.find("hotelbill: the call filter refused an unknown call (5000)\n"
+                         "preloaded: at exit: an unknown call 1\n"))
+      << end.err;
+#ifdef __x86_64__
+  EXPECT_NE(std::string::npos,
+            end.err.find("hotelbill: the call filter refused a call of another "
+                         "architecture (20)\npreloaded: at exit: a call of another "
+                         "architecture 1\n"))
+      << end.err;
+#endif
+}
+
+// What the naming build says it installed is what the kernel took: where
+// a thread has a filter of its own, or only prctl can install one (a
+// filter around the program refuses seccomp), the filter holds for the
+// program's own thread alone; where neither can, there is none.
+TEST(Confinement, TheNamingBuildSaysWhereTheFilterHolds) {
+  if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
+  const std::string landlock = std::to_string(landlockAbi());
+  const struct {
+    const char* tries;
+    std::vector<OuterRefusal> refused;
+    std::string told;
+  } cases[] = {
+      {"thread own filter", {}, "Landlock " + landlock + ", call filter 1, on every thread 0"},
+      {"", {{SYS_seccomp, ENOSYS}}, "Landlock " + landlock + ", call filter 1, on every thread 0"},
+      {"",
+       {{SYS_seccomp, ENOSYS}, {SYS_prctl, EINVAL, 0, PR_SET_SECCOMP}},
+       "Landlock " + landlock + ", call filter 0, on every thread 0"},
+      {"", {{SYS_landlock_create_ruleset, ENOSYS}}, "Landlock 0, call filter 1, on every thread 1"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.told);
+    RunStart start;
+    start.command = {HOTELBILL_NAMING_EXE};
+    start.inputFile = kWorkedAnswersFile;
+    start.environment = {std::string("LD_PRELOAD=") + PRELOADED_LIBRARY,
+                         std::string("HOTELBILL_PRELOAD_TRIES=") + each.tries};
+    start.refusedAround = each.refused;
+    const Finished end = runDetached(start);
+    EXPECT_TRUE(end.exited) << end.err;
+    EXPECT_EQ(0, end.exitStatus) << end.err;
+    EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
+    EXPECT_NE(std::string::npos,
+              end.err.find("hotelbill: confined: no new privileges 1, " + each.told + "\n"))
+        << end.err;
+  }
+}
+
+// A call refused while the naming build waits for its key is named, and
+// the wait goes on; a SIGSYS that no filter raised (kill -SYS) ends the
+// program by its default action, after the terminal has its modes back,
+// and names nothing.
+TEST(Confinement, TheNamingBuildInTheKeyWait) {
+  if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
+  PtyRun run = forkOnPty([] {
+    setenv("LD_PRELOAD", PRELOADED_LIBRARY, 1);
+    setenv("HOTELBILL_PRELOAD_TRIES", "thread key wait", 1);
+    const int in = open(kWorkedAnswersFile.c_str(), O_RDONLY);
+    dup2(in, STDIN_FILENO);
+    close(in);
+    execCommand({HOTELBILL_NAMING_EXE});
+  });
+  ASSERT_TRUE(waitFor(run, "preloaded: in the key wait: make a socket 1\r\n")) << run.seen;
+  EXPECT_NE(std::string::npos,
+            run.seen.find("hotelbill: the call filter refused socket (" +
+                          std::to_string(SYS_socket) + ")\r\n"))
+      << run.seen;
+  EXPECT_TRUE(stillWaiting(run));
+  expectAKeyEndsTheWait(run);
+
+  for (const bool inKeyWait : {false, true}) {
+    SCOPED_TRACE(inKeyWait ? "in the key wait" : "at the first question");
+    PtyRun killed = startCommandOnPty({HOTELBILL_NAMING_EXE});
+    ASSERT_TRUE(waitFor(killed, "Preis pro Uebernachtung ..........: "));
+    if (inKeyWait) {
+      type(killed, readFixture("worked_bill_one_line.answers") + "\n");
+      ASSERT_TRUE(waitForKeyMode(killed));
+    }
+    kill(killed.pid.get(), SIGSYS);
+    const Finished end = waitForEnd(killed);
+    EXPECT_FALSE(end.exited);
+    EXPECT_EQ(SIGSYS, end.signal);
+    EXPECT_TRUE(modesRestored(killed));
+    EXPECT_EQ(std::string::npos, end.out.find("refused")) << end.out;
+    endRun(killed);
+  }
 }
 
 #endif

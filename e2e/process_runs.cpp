@@ -231,6 +231,7 @@ pid_t spawnDetached(const std::vector<std::string>& command,
   if (given.input < 0 || start.output == Output::kClosed) {
     unsetenv("LD_PRELOAD");
   }
+  if (!start.refusedAround.empty() && !refuseAround(start.refusedAround)) _exit(126);
   execCommand(command);
 }
 

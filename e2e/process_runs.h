@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/outer_filter.h"
 #include "e2e/owned.h"
 #include "e2e/process_table.h"
 
@@ -90,6 +91,8 @@ struct RunStart {
   // If not empty, run this (its first word a path) instead of the program
   // under test.
   std::vector<std::string> command;
+  // If not empty, the calls a filter around the program refuses.
+  std::vector<OuterRefusal> refusedAround{};
   // How long the run may take before it is killed.
   std::chrono::milliseconds limit = std::chrono::milliseconds(20000);
 };

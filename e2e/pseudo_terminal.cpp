@@ -118,6 +118,7 @@ PtyRun startOnPty(const PtyStart& start) {
       ioctl(STDERR_FILENO, TIOCSWINSZ, &size);
     }
     leakDescriptors(start.leakedDescriptors);
+    if (!start.refusedAround.empty() && !refuseAround(start.refusedAround)) _exit(126);
     execCommand(programCommand());
   },
   [&start](termios& modes) {

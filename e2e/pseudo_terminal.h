@@ -53,6 +53,8 @@ struct PtyStart {
   // If not 0, the terminal's width, as a window that wide gives it; a new
   // pseudo-terminal says 0 columns, as if it knew no width.
   unsigned short columns = 0;
+  // If not empty, the calls a filter around the program refuses.
+  std::vector<OuterRefusal> refusedAround{};
 };
 
 // Starts the program on a new pseudo-terminal.

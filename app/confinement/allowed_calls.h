@@ -6,8 +6,14 @@
 // check beside it.
 //
 // To let the program make a new call, add its line here, and its name to
-// the list of app/call_filter_test.cpp, which expects the same calls on
-// every architecture that has them.
+// the list of app/confinement/call_filter_test.cpp, which expects the same
+// calls on every architecture that has them.
+//
+// Not here on purpose: mmap. As the C library aborts after a failed check
+// of its own (fortify, a smashed stack), it writes its message (writev)
+// and then asks for memory; the refusal changes nothing of the message or
+// of the SIGABRT that follows, and letting mmap through would let any code
+// in the process make memory it may execute.
 //
 // An architecture this file does not know stops the build: its calls
 // reach the kernel in a layout of its own (AUDIT_ARCH_), which the filter
@@ -18,7 +24,8 @@
 #define HOTELBILL_AUDIT_ARCH AUDIT_ARCH_X86_64
 #elif defined(__i386__)
 #define HOTELBILL_AUDIT_ARCH AUDIT_ARCH_I386
-#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#elif defined(__aarch64__) && defined(__LP64__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define HOTELBILL_AUDIT_ARCH AUDIT_ARCH_AARCH64
 #elif defined(__arm__) && defined(__ARM_EABI__) && \
     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -32,7 +39,7 @@
 #else
 // cppcheck-suppress preprocessorErrorDirective ; its point
 #error "The call filter does not know this architecture: add its AUDIT_ARCH_ \
-value to app/allowed_calls.h, build its cross preset and run the filter's \
+value to app/confinement/allowed_calls.h, build its cross preset and run the filter's \
 tests under qemu, or build with -DHOTELBILL_CONFINE=OFF to run unconfined"
 #endif
 
@@ -51,6 +58,7 @@ enum class Check : std::uint8_t {
   kStandardError,    // the first is descriptor 2
   kTerminalRequest,  // the second asks or sets a terminal's modes, or asks
                      // its foreground group (never TIOCSTI, which types)
+  kDiscardPages,     // the third is MADV_DONTNEED
 };
 
 struct AllowedCall {
@@ -102,6 +110,13 @@ inline constexpr AllowedCall kAllowedCalls[] = {
 #endif
     HOTELBILL_ALLOW(exit, kNone),
     HOTELBILL_ALLOW(exit_group, kNone),
+    // A thread that a preloaded library started before the filter, and
+    // that first runs after it: the C library registers it with the kernel
+    // as it starts (it aborts the process where rseq fails), and gives back
+    // its stack's pages as it ends, both with every signal blocked.
+    HOTELBILL_ALLOW(rseq, kNone),
+    HOTELBILL_ALLOW(set_robust_list, kNone),
+    HOTELBILL_ALLOW(madvise, kDiscardPages),
 };
 
 #undef HOTELBILL_ALLOW

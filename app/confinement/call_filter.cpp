@@ -9,6 +9,7 @@
 // why <termios.h> stays out of this file.
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
+#include <linux/mman.h>
 #include <linux/seccomp.h>
 
 #include <algorithm>
@@ -23,9 +24,15 @@ static_assert(kRefusedCall == (SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)));
 namespace {
 
 // TCGETS, TCSETS, TCSETSW, TCSETSF and TIOCGPGRP: what tcgetattr,
-// tcsetattr's three ways and tcgetpgrp ask.
-constexpr std::uint32_t kTerminalRequests[] = {TCGETS, TCSETS, TCSETSW, TCSETSF,
-                                               TIOCGPGRP};
+// tcsetattr's three ways and tcgetpgrp ask; and the same four of termios2,
+// by which newer C libraries (glibc 2.42 on) ask and set the modes, where
+// the architecture has them (powerpc's termios holds the speeds already).
+constexpr std::uint32_t kTerminalRequests[] = {
+    TCGETS, TCSETS, TCSETSW, TCSETSF, TIOCGPGRP,
+#ifdef TCGETS2
+    TCGETS2, TCSETS2, TCSETSW2, TCSETSF2,
+#endif
+};
 
 // A 32-bit word of a seccomp_data: the call's number, its architecture,
 // and either half of an argument.
@@ -47,15 +54,18 @@ enum class Block {
   kSelfOrZero,
   kStandardError,
   kTerminalRequest,
+  kDiscardPages,
   kCount
 };
 
 // Each check's block, in the order of Check.
 constexpr Block kBlockOf[] = {Block::kAllow, Block::kSelf, Block::kSelfOrZero,
-                              Block::kStandardError, Block::kTerminalRequest};
+                              Block::kStandardError, Block::kTerminalRequest,
+                              Block::kDiscardPages};
 static_assert(kBlockOf[static_cast<int>(Check::kSelfOrZero)] == Block::kSelfOrZero &&
               kBlockOf[static_cast<int>(Check::kTerminalRequest)] ==
-                  Block::kTerminalRequest);
+                  Block::kTerminalRequest &&
+              kBlockOf[static_cast<int>(Check::kDiscardPages)] == Block::kDiscardPages);
 
 // Where a jump goes: the instruction after it, a block, or an instruction
 // by its index.
@@ -192,6 +202,10 @@ std::size_t buildCallFilter(const FilterSubject& subject,
   code.block(Block::kStandardError);
   code.load(lowWordOf(0));
   code.jumpIfEqual(2, allow, deny);
+  // madvise(..., ..., MADV_DONTNEED): pages of its own given back.
+  code.block(Block::kDiscardPages);
+  code.load(lowWordOf(2));
+  code.jumpIfEqual(MADV_DONTNEED, allow, deny);
   // ioctl(tty, request, ...): a terminal's modes or its foreground group;
   // any other request falls through to the refusal. Every jump goes
   // forward, so the two returns come last.

@@ -1,6 +1,6 @@
 // The system calls the program may make once it has started, as a
 // seccomp filter (classic BPF) for the architecture it is built for, from
-// the one list of app/allowed_calls.h.
+// the one list of app/confinement/allowed_calls.h.
 //
 // What the filter guarantees:
 // - a call from another architecture's interface (an i386 call from an
@@ -9,7 +9,9 @@
 // - of the rest, only the calls of the list are let through, with the
 //   arguments their checks allow: reading and writing descriptors already
 //   open, closing them, waiting on them, signals and their handlers,
-//   asking the process's own ids, reading the clock and ending. No path is
+//   asking the process's own ids, reading the clock, a thread's start
+//   and end (its registration, and its stack's pages given back) and
+//   ending. No path is
 //   opened: the terminal is open before the filter is installed. Every
 //   other call, multiplexed ones such as socketcall and ipc among them,
 //   gets the subject's refusal (EPERM); none kills.

@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +54,8 @@ struct NamedCall {
 // The calls the program makes once confined, where the architecture has
 // them: one list for every architecture, so that a call let through on
 // one and not on another fails here. The checked ones (ioctl, kill,
-// tgkill, getpgid, writev) only with the arguments the program gives them.
+// tgkill, getpgid, writev, madvise) only with the arguments the program,
+// or the C library for a thread's start and end, gives them.
 const NamedCall kNeededCalls[] = {
     NAMED(read), NAMED(write), NAMED(writev), NAMED(close),
 #ifdef __NR_poll
@@ -72,7 +77,7 @@ const NamedCall kNeededCalls[] = {
 #ifdef __NR_clock_gettime64
     NAMED(clock_gettime64),
 #endif
-    NAMED(exit), NAMED(exit_group),
+    NAMED(exit), NAMED(exit_group), NAMED(rseq), NAMED(set_robust_list), NAMED(madvise),
 };
 
 // What each architecture's C library was seen to call, program and
@@ -215,8 +220,14 @@ struct Filter {
   std::uint32_t decideAs(std::uint32_t audit, std::uint32_t number,
                          std::uint64_t arg0 = 0, std::uint64_t arg1 = 0,
                          int* steps = nullptr) const {
-    const Call call{audit, number, {arg0, arg1, 0, 0, 0, 0}};
+    return decideCall({audit, number, {arg0, arg1, 0, 0, 0, 0}}, steps);
+  }
+  std::uint32_t decideCall(const Call& call, int* steps = nullptr) const {
     return run(program, layOut(call), steps);
+  }
+  // madvise(address, length, advice), of this architecture.
+  std::uint32_t decideAdvice(std::uint64_t advice) const {
+    return decideCall({kNativeArch, __NR_madvise, {0x7f00'0000'0000ULL, 4096, advice, 0, 0, 0}});
   }
   // The arguments the program gives a call it makes.
   std::uint32_t decideAsMade(const NamedCall& call) const {
@@ -225,6 +236,7 @@ struct Filter {
     if (name == "kill" || name == "tgkill") return decide(call.number, kPid);
     if (name == "getpgid") return decide(call.number, 0);
     if (name == "writev") return decide(call.number, 2);
+    if (name == "madvise") return decideAdvice(MADV_DONTNEED);
     return decide(call.number);
   }
 };
@@ -276,15 +288,17 @@ TEST(CallFilter, RefusesEveryOtherCallNumber) {
   for (const std::uint32_t number : numbers) {
     if (needed.count(number) != 0) continue;
     // With the arguments a checked call may have.
-    const std::uint64_t arguments[][2] = {{0, TCGETS}, {2, 0}, {kPid, 0}, {0, 0}};
+    const std::uint64_t arguments[][3] = {
+        {0, TCGETS, 0}, {2, 0, 0}, {kPid, 0, 0}, {0, 0, 0}, {0, 4096, MADV_DONTNEED}};
     for (const auto& args : arguments) {
-      const std::uint32_t decision = filter.decide(number, args[0], args[1]);
+      const std::uint32_t decision =
+          filter.decideCall({kNativeArch, number, {args[0], args[1], args[2], 0, 0, 0}});
       EXPECT_EQ(kRefused, decision)
           << "call " << number << " (" << args[0] << ", " << args[1] << ")";
       refused += decision == kRefused;
     }
   }
-  EXPECT_GT(refused, 3500);
+  EXPECT_GT(refused, 4400);
 }
 
 TEST(CallFilter, RefusesTheCallsThatReachBeyondTheProcess) {
@@ -322,16 +336,24 @@ TEST(CallFilter, RefusesCallsOfAnotherArchitecture) {
 #endif
 }
 
+// The terminal requests the C library makes: termios, and termios2 where
+// the architecture has it (glibc 2.42 and later ask the modes by it).
+const std::uint32_t kTerminalRequests[] = {
+    TCGETS, TCSETS, TCSETSW, TCSETSF, TIOCGPGRP,
+#ifdef TCGETS2
+    TCGETS2, TCSETS2, TCSETSW2, TCSETSF2,
+#endif
+};
+
 // ioctl: the terminal's modes and foreground group, asked or set, and no
 // other request, whichever descriptor it names; the kernel reads only the
-// request's low 32 bits. TIOCSTI, which types into the terminal, is
-// refused as this architecture numbers it.
+// request's low 32 bits. TIOCSTI, which types into the terminal, and the
+// console's and line discipline's requests are refused as this
+// architecture numbers them.
 TEST(CallFilter, LetsIoctlOnlyAskOrSetATerminal) {
   const Filter filter;
   const auto ioctl = static_cast<std::uint32_t>(__NR_ioctl);
-  for (const std::uint32_t request :
-       {std::uint32_t{TCGETS}, std::uint32_t{TCSETS}, std::uint32_t{TCSETSW},
-        std::uint32_t{TCSETSF}, std::uint32_t{TIOCGPGRP}}) {
+  for (const std::uint32_t request : kTerminalRequests) {
     EXPECT_EQ(kAllowed, filter.decide(ioctl, 7, request)) << request;
     EXPECT_EQ(kAllowed, filter.decide(ioctl, 0, 0xffff'ffff'0000'0000ULL | request)) << request;
     EXPECT_EQ(kRefused, filter.decide(ioctl, 0, request + 0x100)) << request;
@@ -342,17 +364,15 @@ TEST(CallFilter, LetsIoctlOnlyAskOrSetATerminal) {
     std::uint32_t request;
   } others[] = {{"TIOCSTI", TIOCSTI},     {"TIOCSPGRP", TIOCSPGRP}, {"TIOCSCTTY", TIOCSCTTY},
                 {"TIOCLINUX", TIOCLINUX}, {"FIONREAD", FIONREAD},   {"TIOCCONS", TIOCCONS},
-#ifdef TCGETS2
-                {"TCGETS2", TCGETS2},
-#endif
-                {"TIOCNOTTY", TIOCNOTTY}};
+                {"TIOCSETD", TIOCSETD},   {"TIOCGETD", TIOCGETD},   {"TIOCNOTTY", TIOCNOTTY}};
   for (const auto& other : others) {
     EXPECT_EQ(kRefused, filter.decide(ioctl, 0, other.request)) << other.name;
   }
 }
 
 // kill and tgkill: the process itself, and none other, nor its group;
-// getpgid: the process itself, or 0 for it; writev: standard error alone.
+// getpgid: the process itself, or 0 for it; writev: standard error alone;
+// madvise: pages given back (MADV_DONTNEED), and no other advice.
 TEST(CallFilter, LetsCheckedCallsNameOnlyTheProcessOrStandardError) {
   const Filter filter;
   const std::uint64_t kOthers[] = {std::uint64_t{kPid + 1}, 1, 0xffff'ffff,
@@ -377,6 +397,17 @@ TEST(CallFilter, LetsCheckedCallsNameOnlyTheProcessOrStandardError) {
   for (const std::uint64_t other : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{0x102}}) {
     EXPECT_EQ(kRefused, filter.decide(writev, other)) << other;
   }
+  EXPECT_EQ(kAllowed, filter.decideAdvice(MADV_DONTNEED));
+  EXPECT_EQ(kAllowed, filter.decideAdvice(0xffff'ffff'0000'0000ULL | MADV_DONTNEED));
+  for (const std::uint64_t advice :
+       {std::uint64_t{MADV_NORMAL}, std::uint64_t{MADV_WILLNEED}, std::uint64_t{MADV_FREE},
+        std::uint64_t{MADV_REMOVE}, std::uint64_t{MADV_DONTFORK}, std::uint64_t{MADV_WIPEONFORK},
+        std::uint64_t{MADV_DONTNEED + 0x100}}) {
+    EXPECT_EQ(kRefused, filter.decideAdvice(advice)) << advice;
+  }
+  // Its first two arguments, where another call's check looks, decide
+  // nothing.
+  EXPECT_EQ(kRefused, filter.decide(__NR_madvise, 2, MADV_DONTNEED));
 }
 
 // The kernel runs the filter for every call number as it installs it: the
@@ -387,7 +418,7 @@ TEST(CallFilter, DecidesEveryCallInAFewSteps) {
   const std::set<std::uint32_t> checked = {
       static_cast<std::uint32_t>(__NR_ioctl), static_cast<std::uint32_t>(__NR_kill),
       static_cast<std::uint32_t>(__NR_tgkill), static_cast<std::uint32_t>(__NR_getpgid),
-      static_cast<std::uint32_t>(__NR_writev)};
+      static_cast<std::uint32_t>(__NR_writev), static_cast<std::uint32_t>(__NR_madvise)};
   int longest = 0;
   int longestChecked = 0;
   for (std::uint32_t number = 0; number < 1024; ++number) {
@@ -397,11 +428,16 @@ TEST(CallFilter, DecidesEveryCallInAFewSteps) {
     kept = std::max(kept, steps);
   }
   // The architecture (load, compare), the number (load, and a look past
-  // the last call let through), three halvings of up to 24 numbers, at
-  // most three comparisons at the end, and the return; a checked call
-  // then a load of its argument and up to five comparisons more.
-  EXPECT_LE(longest, 4 + 3 + 3 + 1);
-  EXPECT_LE(longestChecked, 4 + 3 + 3 + 6 + 1);
+  // the last call let through), a halving until at most three numbers are
+  // left, three comparisons at the end, and the return; a checked call
+  // then a load of its argument and a comparison with each terminal
+  // request at the most.
+  int halvings = 0;
+  for (std::size_t reach = 3; reach < std::size(kNeededCalls); reach *= 2) ++halvings;
+  EXPECT_LE(halvings, 4);
+  EXPECT_LE(longest, 4 + halvings + 3 + 1);
+  EXPECT_LE(longestChecked,
+            4 + halvings + 3 + 1 + static_cast<int>(std::size(kTerminalRequests)) + 1);
   // Past the last call let through, at once.
   int past = 0;
   filter.decide(0x7fff'ffff, 0, 0, &past);
@@ -439,6 +475,75 @@ TEST(CallFilter, ComparesTheArchitectureTheKernelGivesTheCalls) {
   ASSERT_EQ(child, waitpid(child, &status, 0));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no filter, 1: another architecture";
+}
+
+// The terminal requests that the filter lets through reach the kernel and
+// do what they ask, made directly on a pseudo-terminal by a process under
+// the filter itself: the modes read and set again by termios and, where
+// the architecture has it, termios2 (as glibc 2.42 and later make them),
+// and the foreground group asked. Typing into the terminal (TIOCSTI), the
+// console's requests (TIOCLINUX) and a new line discipline (TIOCSETD) are
+// refused with EPERM.
+TEST(CallFilter, TheKernelTakesTheTerminalRequestsLetThrough) {
+  if (std::getenv("HOTELBILL_EMULATED") != nullptr) {
+    GTEST_SKIP() << "qemu-user installs no filter";
+  }
+  int report[2];
+  ASSERT_EQ(0, pipe(report));
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(2);
+    const int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+    std::array<sock_filter, kMaxFilterLength> code{};
+    const FilterSubject subject{static_cast<std::uint32_t>(getpid())};
+    const sock_fprog filter{static_cast<unsigned short>(buildCallFilter(subject, code)),
+                            code.data()};
+    if (tty < 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+      _exit(2);
+    }
+    // What failed, by name, written back to the test.
+    std::string failed;
+    const auto expect = [&failed](bool held, const char* what) {
+      if (!held) failed += std::string(what) + " ";
+    };
+    alignas(8) unsigned char modes[256] = {};
+    expect(ioctl(tty, TCGETS, modes) == 0, "TCGETS");
+    expect(ioctl(tty, TCSETS, modes) == 0, "TCSETS");
+    expect(ioctl(tty, TCSETSW, modes) == 0, "TCSETSW");
+    expect(ioctl(tty, TCSETSF, modes) == 0, "TCSETSF");
+#ifdef TCGETS2
+    alignas(8) unsigned char modes2[256] = {};
+    expect(ioctl(tty, TCGETS2, modes2) == 0, "TCGETS2");
+    expect(ioctl(tty, TCSETS2, modes2) == 0, "TCSETS2");
+    expect(ioctl(tty, TCSETSW2, modes2) == 0, "TCSETSW2");
+    expect(ioctl(tty, TCSETSF2, modes2) == 0, "TCSETSF2");
+#endif
+    // Not the child's controlling terminal: the kernel's own answer.
+    pid_t group = 0;
+    expect(ioctl(tty, TIOCGPGRP, &group) == 0 || errno != EPERM, "TIOCGPGRP");
+    char key = 'x';
+    expect(ioctl(tty, TIOCSTI, &key) == -1 && errno == EPERM, "TIOCSTI refused");
+    char console = 0;
+    expect(ioctl(tty, TIOCLINUX, &console) == -1 && errno == EPERM, "TIOCLINUX refused");
+    int discipline = 0;
+    expect(ioctl(tty, TIOCSETD, &discipline) == -1 && errno == EPERM, "TIOCSETD refused");
+    _exit(write(report[1], failed.data(), failed.size()) < 0 ? 3 : 0);
+  }
+  close(report[1]);
+  std::string failed;
+  char chunk[256];
+  for (ssize_t got; (got = read(report[0], chunk, sizeof chunk)) > 0;) {
+    failed.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no pseudo-terminal or no filter";
+  EXPECT_EQ("", failed);
 }
 
 }  // namespace

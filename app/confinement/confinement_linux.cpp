@@ -6,7 +6,7 @@
 // - Landlock: no file opened or made, no TCP port bound or connected to,
 //   no UDP datagram sent, no UNIX socket file or abstract one reached and
 //   no signal sent beyond the process;
-// - the call filter (app/call_filter.h), on every thread, which holds on
+// - the call filter (app/confinement/call_filter.h), on every thread, which holds on
 //   every kernel with seccomp, Landlock or not.
 // A layer the kernel refuses (ENOSYS or EINVAL, as under qemu-user; EPERM
 // from a filter around the program) is left out, and the program runs on.
@@ -14,6 +14,7 @@
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -93,7 +94,20 @@ struct RulesetAttributes {
 
 }  // namespace
 
-void closeInheritedDescriptors() { closefrom(STDERR_FILENO + 1); }
+void closeInheritedDescriptors() {
+  constexpr unsigned kFirst = STDERR_FILENO + 1;
+  if (close_range(kFirst, ~0U, 0) == 0) return;
+  // Where close_range fails (before Linux 5.9, or under a filter that
+  // refuses it), one by one up to the descriptor limit: no descriptor at
+  // or above it can be open, but for those opened before the limit was
+  // lowered. The C library's closefrom would look in /proc instead, and
+  // abort the process where that is not mounted.
+  rlimit limit{};
+  const rlim_t end = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+  for (rlim_t descriptor = kFirst; descriptor < end; ++descriptor) {
+    close(static_cast<int>(descriptor));
+  }
+}
 
 int restrictFilesAndNetwork() {
   const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0,

@@ -1,5 +1,6 @@
 #include "app/confinement/refused_calls.h"
 
+#include "app/confinement/allowed_calls.h"
 #include "app/confinement/confinement.h"
 
 #include <signal.h>
@@ -12,6 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+
+// The si_code of a SIGSYS that a call filter raised (the kernel's
+// <asm-generic/siginfo.h>, which the C library's headers leave out).
+#ifndef SYS_SECCOMP
+#define SYS_SECCOMP 1
+#endif
 
 namespace {
 
@@ -26,11 +33,15 @@ constexpr CallName kCallNames[] = {
 #include "call_names.inc"
 };
 
-const char* nameOf(long number) {
+// The refused call's name, as "refused NAME": by the target's headers,
+// for a call of the program's own architecture that they know.
+const char* nameOf(const siginfo_t& info) {
+  if (info.si_arch != HOTELBILL_AUDIT_ARCH) return "a call of another architecture";
+  const long number = info.si_syscall;
   const CallName* call =
       std::find_if(std::begin(kCallNames), std::end(kCallNames),
                    [number](const CallName& known) { return known.number == number; });
-  return call != std::end(kCallNames) ? call->name : "?";
+  return call != std::end(kCallNames) ? call->name : "an unknown call";
 }
 
 // The trapped call's result, in the register the kernel returns it in.
@@ -74,13 +85,24 @@ void putNumber(char* line, std::size_t& length, unsigned number) {
   while (count > 0) line[length++] = digits[--count];
 }
 
-extern "C" void nameRefusedCall(int /*signal*/, siginfo_t* info, void* context) {
+// Names a call the filter trapped, and lets it fail as the filter would
+// have. Any other SIGSYS (sent by kill, say) ends the process by its
+// default action, as it would without the handler.
+extern "C" void nameRefusedCall(int signal, siginfo_t* info, void* context) {
+  if (info->si_code != SYS_SECCOMP) {
+    // SA_NODEFER: the signal comes again as soon as it is raised.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(signal, &byDefault, nullptr);
+    raise(signal);
+    return;
+  }
   // EQUIVALENT_MUTANT(128 -> 129, 128 -> 127): Room for the line: 96 bytes of
   // words, the number and its brackets.
   char line[128];
   std::size_t length = 0;
   put(line, length, "hotelbill: the call filter refused ");
-  put(line, length, nameOf(info->si_syscall));
+  put(line, length, nameOf(*info));
   line[length++] = ' ';
   line[length++] = '(';
   putNumber(line, length, static_cast<unsigned>(info->si_syscall));

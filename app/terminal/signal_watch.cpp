@@ -13,6 +13,12 @@
 
 #include "app/coverage_dump.h"
 
+// The si_code of a SIGSYS that a call filter raised (the kernel's
+// <asm-generic/siginfo.h>, which the C library's headers leave out).
+#ifndef SYS_SECCOMP
+#define SYS_SECCOMP 1
+#endif
+
 namespace {
 
 constexpr int kEndingSignals[] = {
@@ -27,13 +33,8 @@ constexpr int kEndingSignals[] = {
 };
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // Those that dump core, which the handler that restores the terminal
-// itself catches; but for SIGSYS in a build that names the calls its
-// filter refuses, whose handler carries on after each.
-constexpr int kCoreSignals[] = {SIGABRT, SIGBUS,  SIGFPE, SIGILL, SIGSEGV,
-#ifndef HOTELBILL_CONFINE_DEBUG
-                                SIGSYS,
-#endif
-                                SIGTRAP};
+// itself catches.
+constexpr int kCoreSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP};
 
 SignalWatch theWatch;
 
@@ -56,8 +57,17 @@ extern "C" void recordSignal(int signal) {
 // Gives the terminal its modes back, then lets the signal end the process
 // by its default action: it is blocked while the handler runs, and raised
 // again, it comes as soon as the handler returns (a fault would come again
-// anyway).
-extern "C" void restoreAndEnd(int signal) {
+// anyway). A call that a call filter trapped (SIGSYS from seccomp) is the
+// business of the handler the watch found, where there was one (the
+// build that names its refused calls): it is passed on, and the wait goes
+// on.
+extern "C" void restoreAndEnd(int signal, siginfo_t* info, void* context) {
+  const struct sigaction& found = theWatch.before[signal];
+  if (signal == SIGSYS && info->si_code == SYS_SECCOMP &&
+      (found.sa_flags & SA_SIGINFO) != 0) {
+    found.sa_sigaction(signal, info, context);
+    return;
+  }
   const int tty = theWatch.keyModeTerminal;
   // EQUIVALENT_MUTANT(statement removed): A compiler barrier: it keeps the
   // modes' load after the terminal's in the core signals' handler, which no
@@ -128,7 +138,8 @@ SignalWatch& startSignalWatch() {
   forEachRecorded([](int signal) { watch(signal, theWatch.recording); });
 
   struct sigaction restoring {};
-  restoring.sa_handler = restoreAndEnd;
+  restoring.sa_sigaction = restoreAndEnd;
+  restoring.sa_flags = SA_SIGINFO;
   // EQUIVALENT_MUTANT(statement removed): The watch starts once a process, from
   // static storage that is zero, and restoring is value-initialised: the zeroed
   // set is the empty set.
