@@ -45,6 +45,13 @@ constexpr std::uint32_t lowWordOf(std::uint32_t argument) {
          (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
 }
 
+// The most the filter can take: the architecture's check and the look
+// past the last call (4), the search (each call a comparison, each split
+// one more), the checks' blocks (a load each, and a comparison for each
+// value they let through) and the two returns.
+static_assert(kMaxFilterLength >= 4 + 2 * std::size(kAllowedCalls) + (2 + 3 + 2 + 2) +
+                                       (1 + std::size(kTerminalRequests)) + 2);
+
 // The blocks after the search, where its jumps end: one for each check,
 // and the two returns.
 enum class Block {

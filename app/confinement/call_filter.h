@@ -25,10 +25,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// The longest filter buildCallFilter() writes.
-// EQUIVALENT_MUTANT(64 -> 65, 64 -> 63): Room for the filter, whose longest is
-// 49 instructions (i386's and armel's).
-constexpr std::size_t kMaxFilterLength = 64;
+// Room for the longest filter buildCallFilter() writes, which the bound
+// in call_filter.cpp holds it to: the longest is 60 instructions (i386's,
+// armel's and armhf's).
+// EQUIVALENT_MUTANT(80 -> 81): More room than the bound asks for.
+constexpr std::size_t kMaxFilterLength = 80;
 
 // What a call outside the list gets: EPERM.
 constexpr std::uint32_t kRefusedCall = 0x00050000U | 1U;  // SECCOMP_RET_ERRNO | EPERM

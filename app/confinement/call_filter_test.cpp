@@ -504,10 +504,13 @@ TEST(CallFilter, TheKernelTakesTheTerminalRequestsLetThrough) {
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
       _exit(2);
     }
-    // What failed, by name, written back to the test.
-    std::string failed;
-    const auto expect = [&failed](bool held, const char* what) {
-      if (!held) failed += std::string(what) + " ";
+    // What failed, by name, written back to the test; nothing allocated
+    // under the filter, which refuses new memory.
+    static char failed[512];
+    const auto expect = [](bool held, const char* what) {
+      if (!held && std::strlen(failed) + std::strlen(what) + 2 < sizeof failed) {
+        std::strcat(std::strcat(failed, what), " ");
+      }
     };
     alignas(8) unsigned char modes[256] = {};
     expect(ioctl(tty, TCGETS, modes) == 0, "TCGETS");
@@ -530,7 +533,11 @@ TEST(CallFilter, TheKernelTakesTheTerminalRequestsLetThrough) {
     expect(ioctl(tty, TIOCLINUX, &console) == -1 && errno == EPERM, "TIOCLINUX refused");
     int discipline = 0;
     expect(ioctl(tty, TIOCSETD, &discipline) == -1 && errno == EPERM, "TIOCSETD refused");
-    _exit(write(report[1], failed.data(), failed.size()) < 0 ? 3 : 0);
+    const long status = write(report[1], failed, std::strlen(failed)) < 0 ? 3 : 0;
+    // By the call itself: AddressSanitizer's hook before a function that
+    // does not return (_exit) asks for sigaltstack, which the filter
+    // refuses.
+    syscall(SYS_exit_group, status);
   }
   close(report[1]);
   std::string failed;
