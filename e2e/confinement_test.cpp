@@ -175,21 +175,59 @@ TEST(Confinement, ThreadsThatFirstRunConfinedStartAndEnd) {
   }
 }
 
-// Where the kernel has no close_range (before Linux 5.9, or a filter
-// around the program refuses it) and /proc is not mounted (a directory
-// cannot be opened), what a parent left open is closed all the same, and
-// the program runs as it would have: the C library's closefrom would
-// abort it before the first question.
-TEST(Confinement, ClosesWhatWasLeftOpenWithoutCloseRangeOrProc) {
+// What a parent left open is closed, the descriptors above a limit it
+// lowered after it opened them too. Where the kernel has no close_range
+// (before Linux 5.9, or a filter around the program refuses it) and /proc
+// is not mounted (a directory cannot be opened), those below the limit are
+// closed all the same, and the program runs as it would have: the C
+// library's closefrom would abort it before the first question.
+TEST(Confinement, ClosesWhatWasLeftOpenWithOrWithoutCloseRange) {
   if (!runsNatively()) GTEST_SKIP() << "qemu-user and wine confine nothing";
+  const struct {
+    const char* name;
+    int limit;
+    std::vector<OuterRefusal> refused;
+  } cases[] = {
+      {"a limit lowered below them", 64, {}},
+      {"no close_range nor /proc",
+       0,
+       {{SYS_close_range, ENOSYS}, {SYS_openat, ENOENT, 2, 0, O_DIRECTORY}}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    PtyStart start{kWorkedAnswersFile};
+    start.leakedDescriptors = 200;
+    start.descriptorLimit = each.limit;
+    start.refusedAround = each.refused;
+    PtyRun run = startOnPty(start);
+    ASSERT_TRUE(waitForKeyMode(run)) << run.seen;
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), openDescriptorsOf(run.pid.get()));
+    expectAKeyEndsTheWait(run);
+  }
+}
+
+// True when the program under test is of the test's own architecture, so
+// that a filter around it names its calls by the numbers the test knows
+// (not so an i386 program, which the amd64 kernel runs too).
+bool programOfThisArchitecture() {
+  return elfKindOf(programCommand().front()) == elfKindOf("/proc/self/exe");
+}
+
+// A call that a filter around the program traps in the key wait (ppoll,
+// as the key wait alone makes it) ends it by SIGSYS, as it would have
+// without the watch, once the terminal has its modes back.
+TEST(Confinement, ACallTrappedAroundTheProgramEndsItWithTheModesBack) {
+  if (!runsNatively()) GTEST_SKIP() << "qemu-user and wine confine nothing";
+  if (!programOfThisArchitecture()) GTEST_SKIP() << "a program of another architecture";
   PtyStart start{kWorkedAnswersFile};
-  start.leakedDescriptors = 200;
-  start.refusedAround = {{SYS_close_range, ENOSYS},
-                         {SYS_openat, ENOENT, 2, 0, O_DIRECTORY}};
+  start.refusedAround = {{SYS_ppoll, kTrapped}};
   PtyRun run = startOnPty(start);
-  ASSERT_TRUE(waitForKeyMode(run)) << run.seen;
-  EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), openDescriptorsOf(run.pid.get()));
-  expectAKeyEndsTheWait(run);
+  const Finished end = waitForEnd(run);
+  EXPECT_FALSE(end.exited) << end.out;
+  EXPECT_EQ(SIGSYS, end.signal) << end.out;
+  EXPECT_NE(std::string::npos, end.out.find(kWorkedLastLine)) << end.out;
+  EXPECT_TRUE(modesRestored(run));
+  endRun(run);
 }
 
 // A thread that a preloaded library starts, where the call filter cannot

@@ -39,8 +39,10 @@ bool refuseAround(const std::vector<OuterRefusal>& refusals) {
                             ? op(BPF_JMP | BPF_JSET | BPF_K, refusal.anyBits, 0, 1)
                             : op(BPF_JMP | BPF_JEQ | BPF_K, refusal.equal, 0, 1));
     }
-    program.push_back(op(BPF_RET | BPF_K, SECCOMP_RET_ERRNO |
-                                              static_cast<std::uint32_t>(refusal.error)));
+    program.push_back(op(BPF_RET | BPF_K,
+                         refusal.error == kTrapped
+                             ? SECCOMP_RET_TRAP
+                             : SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(refusal.error)));
   }
   program.push_back(op(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};

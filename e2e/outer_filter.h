@@ -8,9 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+// In place of an error: the call is trapped (SECCOMP_RET_TRAP), and the
+// process gets a SIGSYS from seccomp.
+inline constexpr int kTrapped = -1;
+
 struct OuterRefusal {
   long number;  // the call, by this architecture's number
-  int error;    // what it fails with
+  int error;    // what it fails with, or kTrapped
   // Where only some of its calls are refused: the argument looked at (its
   // low 32 bits), and either the value it must have (equal) or the bits
   // of which it must have one (anyBits).

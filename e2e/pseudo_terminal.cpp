@@ -28,15 +28,15 @@ void readScreen(PtyRun& run, int timeoutMs) { readMore(run, timeoutMs); }
 
 // Opens count descriptors that an exec'd program inherits, raising the
 // limit on open descriptors as far as needed.
-void leakDescriptors(int count) {
+void leakDescriptors(int count, int from) {
   rlimit open{};
   getrlimit(RLIMIT_NOFILE, &open);
-  const rlim_t wanted = static_cast<rlim_t>(count) + 64;
+  const rlim_t wanted = static_cast<rlim_t>(from + count) + 64;
   if (open.rlim_cur < wanted) {
     open.rlim_cur = std::min(wanted, open.rlim_max);
     setrlimit(RLIMIT_NOFILE, &open);
   }
-  for (int i = 0; i < count; ++i) fcntl(STDIN_FILENO, F_DUPFD, 3);
+  for (int i = 0; i < count; ++i) fcntl(STDIN_FILENO, F_DUPFD, from);
 }
 
 }  // namespace
@@ -117,7 +117,13 @@ PtyRun startOnPty(const PtyStart& start) {
       size.ws_col = start.columns;
       ioctl(STDERR_FILENO, TIOCSWINSZ, &size);
     }
-    leakDescriptors(start.leakedDescriptors);
+    leakDescriptors(start.leakedDescriptors, std::max(3, start.descriptorLimit));
+    if (start.descriptorLimit != 0) {
+      rlimit open{};
+      getrlimit(RLIMIT_NOFILE, &open);
+      open.rlim_cur = static_cast<rlim_t>(start.descriptorLimit);
+      setrlimit(RLIMIT_NOFILE, &open);
+    }
     if (!start.refusedAround.empty() && !refuseAround(start.refusedAround)) _exit(126);
     execCommand(programCommand());
   },

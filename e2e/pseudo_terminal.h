@@ -40,6 +40,9 @@ struct PtyStart {
   std::string inputFile;       // if not empty, standard input comes from it
   int ignoredSignal = 0;       // if not 0, set to SIG_IGN, as by nohup
   int leakedDescriptors = 0;   // open descriptors inherited besides 0, 1, 2
+  // If not 0, the soft limit of descriptors, lowered to it once the leaked
+  // ones are open, which then lie above it.
+  int descriptorLimit = 0;
   bool nonBlocking = false;    // the terminal's descriptors are O_NONBLOCK
   // The terminal is left non-canonical with MIN 0 and TIME 0, as a crashed
   // program may leave it: a read with nothing typed returns nothing at once.

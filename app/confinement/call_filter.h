@@ -28,7 +28,8 @@
 // Room for the longest filter buildCallFilter() writes, which the bound
 // in call_filter.cpp holds it to: the longest is 60 instructions (i386's,
 // armel's and armhf's).
-// EQUIVALENT_MUTANT(80 -> 81): More room than the bound asks for.
+// EQUIVALENT_MUTANT(80 -> 81, 80 -> 79): More room than the bound asks for,
+// whose most is 77 (i386's list).
 constexpr std::size_t kMaxFilterLength = 80;
 
 // What a call outside the list gets: EPERM.

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <limits>
 
 #include "app/confinement/call_filter.h"
 #include "app/confinement/confinement.h"
@@ -96,15 +97,19 @@ struct RulesetAttributes {
 
 void closeInheritedDescriptors() {
   constexpr unsigned kFirst = STDERR_FILENO + 1;
-  if (close_range(kFirst, ~0U, 0) == 0) return;
+  if (close_range(kFirst, std::numeric_limits<unsigned>::max(), 0) == 0) return;
   // Where close_range fails (before Linux 5.9, or under a filter that
   // refuses it), one by one up to the descriptor limit: no descriptor at
   // or above it can be open, but for those opened before the limit was
   // lowered. The C library's closefrom would look in /proc instead, and
-  // abort the process where that is not mounted.
+  // abort the process where that is not mounted. The process's own limit
+  // is always there to read.
   rlimit limit{};
-  const rlim_t end = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-  for (rlim_t descriptor = kFirst; descriptor < end; ++descriptor) {
+  getrlimit(RLIMIT_NOFILE, &limit);
+  // EQUIVALENT_MUTANT('<' -> '<='): One descriptor more, at the limit itself,
+  // which can be open only where the limit was lowered after it was opened;
+  // those above it stay open either way.
+  for (rlim_t descriptor = kFirst; descriptor < limit.rlim_cur; ++descriptor) {
     close(static_cast<int>(descriptor));
   }
 }

@@ -89,27 +89,27 @@ void putNumber(char* line, std::size_t& length, unsigned number) {
 // have. Any other SIGSYS (sent by kill, say) ends the process by its
 // default action, as it would without the handler.
 extern "C" void nameRefusedCall(int signal, siginfo_t* info, void* context) {
-  if (info->si_code != SYS_SECCOMP) {
-    // SA_NODEFER: the signal comes again as soon as it is raised.
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigaction(signal, &byDefault, nullptr);
-    raise(signal);
+  if (info->si_code == SYS_SECCOMP) {
+    // EQUIVALENT_MUTANT(128 -> 129, 128 -> 127): Room for the line: 96 bytes of
+    // words, the number and its brackets.
+    char line[128];
+    std::size_t length = 0;
+    put(line, length, "hotelbill: the call filter refused ");
+    put(line, length, nameOf(*info));
+    line[length++] = ' ';
+    line[length++] = '(';
+    putNumber(line, length, static_cast<unsigned>(info->si_syscall));
+    line[length++] = ')';
+    line[length++] = '\n';
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
+    failWithEperm(*static_cast<ucontext_t*>(context));
     return;
   }
-  // EQUIVALENT_MUTANT(128 -> 129, 128 -> 127): Room for the line: 96 bytes of
-  // words, the number and its brackets.
-  char line[128];
-  std::size_t length = 0;
-  put(line, length, "hotelbill: the call filter refused ");
-  put(line, length, nameOf(*info));
-  line[length++] = ' ';
-  line[length++] = '(';
-  putNumber(line, length, static_cast<unsigned>(info->si_syscall));
-  line[length++] = ')';
-  line[length++] = '\n';
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
-  failWithEperm(*static_cast<ucontext_t*>(context));
+  // Zeroed, the action is SIG_DFL; with SA_NODEFER, the signal raised
+  // comes as soon as it is raised.
+  const struct sigaction byDefault {};
+  sigaction(signal, &byDefault, nullptr);
+  raise(signal);
 }
 
 }  // namespace
