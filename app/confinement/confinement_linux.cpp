@@ -97,6 +97,8 @@ struct RulesetAttributes {
 
 void closeInheritedDescriptors() {
   constexpr unsigned kFirst = STDERR_FILENO + 1;
+  // EQUIVALENT_MUTANT(0 -> 1 #2): After a close_range that succeeded, the loop
+  // below finds nothing left open to close.
   if (close_range(kFirst, std::numeric_limits<unsigned>::max(), 0) == 0) return;
   // Where close_range fails (before Linux 5.9, or under a filter that
   // refuses it), one by one up to the descriptor limit: no descriptor at
