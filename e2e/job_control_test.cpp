@@ -364,9 +364,11 @@ class AdoptedRun {
 TEST_P(JobControl, AnOrphanedBackgroundWaitEndsWithoutTheTerminal) {
   const AdoptedRun adopted;
   // The inner shell ends at once; its child, left to the test, starts the
-  // program later, and may be gone before the test could look for it.
-  ASSERT_TRUE(runInShell(shell_, "sh -c '(sleep 0.3; exec " + kRun + " > " +
-                                     adopted.out() + " 2>&1) &'"));
+  // program once that shell has gone (up to 10 s), and may be gone before
+  // the test could look for it.
+  ASSERT_TRUE(runInShell(shell_, "sh -c 'p=$$; (i=0; while kill -0 $p 2>/dev/null && "
+                                 "[ $i -lt 1000 ]; do i=$((i+1)); sleep 0.01; done; exec " +
+                                     kRun + " > " + adopted.out() + " 2>&1) &'"));
   int status = 0;
   if (!AdoptedRun::waitForEnd(shell_.pid.get(), status)) {
     program_ = findInSession(shell_, programName());

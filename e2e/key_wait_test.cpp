@@ -151,8 +151,10 @@ TEST(KeyWait, RestoresTheTerminalOnEveryWayOut) {
 
 // The bill stays until a key is pressed after it: the second press of a
 // double Enter that ended the last answer, or a key typed ahead of the
-// bill, does not end the wait. A key typed well after the bill does; it
-// is not echoed, so it was the wait that took it.
+// bill, does not end the wait. A key typed after that does; it is not
+// echoed, so it was the wait that took it. (Where the half second of a
+// double Enter ends, to the millisecond, the key wait's own tests show on
+// a clock of theirs.)
 TEST(KeyWait, ADoubleEnterOrAKeyTypedAheadDoesNotEndTheWait) {
   // The 25 answers on one line, without its line end.
   std::string answers = readFixture("worked_bill_one_line.answers");
@@ -160,18 +162,16 @@ TEST(KeyWait, ADoubleEnterOrAKeyTypedAheadDoesNotEndTheWait) {
   answers.pop_back();
   const struct {
     std::string name;
-    std::string after;  // typed after the last answer's Enter
-    int gapMs;          // this long after it, or in the same write at 0
-    bool raw = false;   // at a raw terminal, whose Enter sends CR alone
+    std::string after;      // typed after the last answer's Enter
+    bool apart;             // once the wait began, not with the answers
+    bool raw = false;       // at a raw terminal, whose Enter sends CR alone
   } cases[] = {
-      {"double Enter at once", "\n", 0},
-      {"double Enter 5 ms apart", "\n", 5},
-      {"double Enter 150 ms apart", "\n", 150},
-      {"double Enter 400 ms apart", "\n", 400},
-      {"double Enter as CR", "\r", 150},
-      {"double Enter as CR at a raw terminal", "\r", 150, true},
-      {"a key typed ahead", "k", 0},
-      {"a line typed ahead", "k\n", 0},
+      {"double Enter at once", "\n", false},
+      {"double Enter once the wait began", "\n", true},
+      {"double Enter as CR", "\r", true},
+      {"double Enter as CR at a raw terminal", "\r", true, true},
+      {"a key typed ahead", "k", false},
+      {"a line typed ahead", "k\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,16 +180,16 @@ TEST(KeyWait, ADoubleEnterOrAKeyTypedAheadDoesNotEndTheWait) {
     PtyRun run = startOnPty(start);
     ASSERT_TRUE(waitFor(run, "Preis pro Uebernachtung ..........: "));
     const std::string lineEnd = c.raw ? "\r" : "\n";
-    const auto enter = std::chrono::steady_clock::now();
-    if (c.gapMs == 0) {
-      type(run, answers + lineEnd + c.after);
-    } else {
+    if (c.apart) {
       type(run, answers + lineEnd);
-      std::this_thread::sleep_until(enter + std::chrono::milliseconds(c.gapMs));
-      type(run, c.after);
+      ASSERT_TRUE(waitForKeyWait(run)) << "the wait never began";
+      ASSERT_TRUE(typeAndWaitTaken(run, c.after)) << "the wait never read the Enter";
+    } else {
+      type(run, answers + lineEnd + c.after);
     }
-    std::this_thread::sleep_until(enter + std::chrono::milliseconds(700));
-    ASSERT_TRUE(waitForKeyMode(run)) << "the wait ended early";
+    // The wait has taken or dropped all that was typed, and waits on.
+    ASSERT_TRUE(waitForKeyWait(run)) << "the wait ended early";
+    ASSERT_TRUE(stillWaiting(run)) << "the wait ended early";
     const std::string before = run.seen;
     type(run, "x");
     expectTakenWhole(run, before, "the x was echoed: the wait had ended");
@@ -223,31 +223,25 @@ TEST(KeyWait, TakesAKeySequenceThatArrivesInPieces) {
       {"U+10000", {"\xf0", "\x90", "\x80", "\x80"}},
       {"U+10FFFF", {"\xf4", "\x8f", "\xbf", "\xbf"}},
   };
-  // Each piece comes only once the program has read the one before, and
-  // gapMs after that: however busy the machine, the program has seen the
-  // key begin. (How long a gap may be, to the millisecond, the key wait's
-  // own tests show on a clock of theirs.)
-  const auto pressInPieces = [](const Key& key, int gapMs) {
+  // Each piece comes only once the program has read the one before:
+  // however busy the machine, the program has seen the key begin. (How
+  // long a gap may be, to the millisecond, the key wait's own tests show
+  // on a clock of theirs.)
+  const auto pressInPieces = [](const Key& key) {
     PtyRun run = startWaitingForKey();
     const std::string before = run.seen;
     for (const std::string& piece : key.pieces) {
-      if (&piece != &key.pieces.front()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-      }
-      ASSERT_TRUE(typeAndWaitTaken(run, piece));
+      ASSERT_TRUE(typeAndWaitTaken(run, piece)) << "the program never read a piece";
     }
     expectTakenWhole(run, before);
   };
   for (const Key& key : edges) {
     SCOPED_TRACE(key.name);
-    pressInPieces(key, 10);
+    pressInPieces(key);
   }
   for (const auto& key : keys) {
-    for (const int gapMs : {2, 10, 30}) {
-      SCOPED_TRACE(std::string(key.name) + ", " + std::to_string(gapMs) +
-                   " ms apart");
-      pressInPieces(key, gapMs);
-    }
+    SCOPED_TRACE(key.name);
+    pressInPieces(key);
   }
 }
 

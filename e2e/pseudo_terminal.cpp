@@ -54,7 +54,14 @@ int failedAssertions() {
 
 bool readMore(PtyRun& run, int timeoutMs) {
   pollfd ready{run.master.get(), POLLIN, 0};
-  if (poll(&ready, 1, timeoutMs) <= 0) return true;
+  if (poll(&ready, 1, timeoutMs) <= 0) {
+    if (run.readOut || stillRunning(run)) return !run.readOut;
+    // What the program wrote last may still be on its way through the
+    // terminal: once the mark written after it has come, all of it has.
+    run.readOut = true;
+    catchUp(run);
+    return true;
+  }
   char chunk[4096];
   const ssize_t got = read(run.master.get(), chunk, sizeof chunk);
   if (got > 0) run.seen.append(chunk, static_cast<std::size_t>(got));
@@ -161,8 +168,7 @@ bool waitForPrompt(PtyRun& run, const std::string& text, std::size_t from,
   while (run.seen.size() < from + text.size() ||
          run.seen.compare(run.seen.size() - text.size(), text.size(),
                             text) != 0) {
-    if (Clock::now() >= deadline) return false;
-    readScreen(run, millisLeft(deadline));
+    if (Clock::now() >= deadline || !readMore(run, millisLeft(deadline))) return false;
   }
   return true;
 }
@@ -221,13 +227,9 @@ bool waitForKeyMode(PtyRun& run, std::chrono::milliseconds timeout) {
       // Everything before the wait has been written by now, but the
       // terminal hands it on to master later, the busier the machine the
       // later.
-      if (!catchUp(run, std::chrono::milliseconds(millisLeft(deadline)))) {
-        waitForStillScreen(run);
-      }
-      return true;
+      return catchUp(run, std::chrono::milliseconds(millisLeft(deadline)));
     }
-    if (Clock::now() >= deadline) return false;
-    readScreen(run, 2);
+    if (Clock::now() >= deadline || !readMore(run, 2)) return false;
   }
 }
 
@@ -239,8 +241,7 @@ bool waitForKeyWait(PtyRun& run, std::chrono::milliseconds timeout) {
         inCallWithoutTimeout(run.pid.get())) {
       return waitForKeyMode(run, std::chrono::milliseconds(millisLeft(deadline)));
     }
-    if (Clock::now() >= deadline) return false;
-    readScreen(run, 2);
+    if (Clock::now() >= deadline || !readMore(run, 2)) return false;
   }
 }
 

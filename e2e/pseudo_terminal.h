@@ -28,6 +28,8 @@ struct PtyRun {
   termios modesBefore{};
   std::string seen;  // the screen: everything read from master so far
   int failuresBefore = failedAssertions();
+  // Once the program has ended: all it wrote has been read into seen.
+  bool readOut = false;
 
   PtyRun() = default;
   PtyRun(PtyRun&&) = default;
@@ -81,7 +83,8 @@ PtyRun forkOnPty(const std::function<void()>& inChild,
                  const std::function<void(termios&)>& setModes = {});
 
 // Reads more of the screen into seen, waiting up to timeoutMs; false once
-// the terminal has hung up.
+// the terminal has hung up, or once the program has ended and all it
+// wrote is in seen, so that a wait for more ends at once.
 bool readMore(PtyRun& run, int timeoutMs);
 
 // Reads the screen until it ends with text written after the first `from`
