@@ -39,7 +39,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,8 +93,10 @@ void installOwnFilter() {
           : -1);
 }
 
-void* startedBeforeMain(void* index) {
-  const bool first = index == nullptr;
+// Its argument is its own place in threads.
+// cppcheck-suppress constParameter ; a thread's start takes void*
+void* startedBeforeMain(void* slot) {
+  const bool first = slot == &threads[0];
   if (first && ownFilter) {
     // Alive until the program ends, so that the program's filter meets it.
     installOwnFilter();
@@ -210,8 +211,7 @@ __attribute__((constructor)) void preload() {
     keyWait = std::strstr(tries, "key wait") != nullptr;
     if (std::strstr(tries, "late") != nullptr) runLate();
     for (int i = 0; i < (ownFilter || files || keyWait ? 1 : kThreads); ++i) {
-      void* index = reinterpret_cast<void*>(static_cast<std::uintptr_t>(i));
-      if (pthread_create(&threads[started], nullptr, startedBeforeMain, index) == 0) {
+      if (pthread_create(&threads[started], nullptr, startedBeforeMain, &threads[i]) == 0) {
         ++started;
       }
     }
