@@ -142,6 +142,17 @@ long landlockAbi() {
   return abi > 0 ? abi : 0;
 }
 
+// A run of program, with no terminal, on the worked answers, with the
+// library preloaded trying what tries names.
+RunStart preloadedRun(const std::string& program, const std::string& tries) {
+  RunStart start;
+  start.command = {program};
+  start.inputFile = kWorkedAnswersFile;
+  start.environment = {std::string("LD_PRELOAD=") + PRELOADED_LIBRARY,
+                       "HOTELBILL_PRELOAD_TRIES=" + tries};
+  return start;
+}
+
 // Where the threads first run only once the program is confined (on one
 // processor at a real-time priority, they wait for the main thread to
 // wait), the C library registers each with the kernel and gives back its
@@ -237,10 +248,7 @@ TEST(Confinement, ACallTrappedAroundTheProgramEndsItWithTheModesBack) {
 TEST(Confinement, LandlockReachesEveryThreadWhereTheFilterCannot) {
   if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
   if (landlockAbi() < 8) GTEST_SKIP() << "Landlock here cannot restrict every thread";
-  RunStart start;
-  start.inputFile = kWorkedAnswersFile;
-  start.environment = {std::string("LD_PRELOAD=") + PRELOADED_LIBRARY,
-                       "HOTELBILL_PRELOAD_TRIES=thread files"};
+  RunStart start = preloadedRun(programCommand().front(), "thread files");
   start.refusedAround = {{SYS_seccomp, ENOSYS}, {SYS_prctl, EINVAL, 0, PR_SET_SECCOMP}};
   const Finished end = runDetached(start);
   EXPECT_TRUE(end.exited) << end.err;
@@ -257,12 +265,7 @@ TEST(Confinement, LandlockReachesEveryThreadWhereTheFilterCannot) {
 // the program's own.
 TEST(Confinement, TheNamingBuildNamesARefusedCallAndCarriesOn) {
   if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
-  RunStart start;
-  start.command = {HOTELBILL_NAMING_EXE};
-  start.inputFile = kWorkedAnswersFile;
-  start.environment = {std::string("LD_PRELOAD=") + PRELOADED_LIBRARY,
-                       "HOTELBILL_PRELOAD_TRIES=exit"};
-  const Finished end = runDetached(start);
+  const Finished end = runDetached(preloadedRun(HOTELBILL_NAMING_EXE, "exit"));
   EXPECT_TRUE(end.exited) << end.err;
   EXPECT_EQ(0, end.exitStatus) << end.err;
   EXPECT_EQ(readFixture("worked_bill.expected"), end.out);
@@ -281,12 +284,8 @@ TEST(Confinement, TheNamingBuildNamesARefusedCallAndCarriesOn) {
 // name this architecture gives its number.
 TEST(Confinement, TheNamingBuildNamesNoCallItDoesNotKnow) {
   if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
-  RunStart start;
-  start.command = {HOTELBILL_NAMING_EXE};
-  start.inputFile = kWorkedAnswersFile;
-  start.environment = {std::string("LD_PRELOAD=") + PRELOADED_LIBRARY,
-                       "HOTELBILL_PRELOAD_TRIES=exit unknown call other architecture"};
-  const Finished end = runDetached(start);
+  const Finished end = runDetached(
+      preloadedRun(HOTELBILL_NAMING_EXE, "exit unknown call other architecture"));
   EXPECT_TRUE(end.exited) << end.err;
   EXPECT_EQ(0, end.exitStatus) << end.err;
   EXPECT_NE(std::string::npos,
@@ -323,11 +322,7 @@ TEST(Confinement, TheNamingBuildSaysWhereTheFilterHolds) {
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.told);
-    RunStart start;
-    start.command = {HOTELBILL_NAMING_EXE};
-    start.inputFile = kWorkedAnswersFile;
-    start.environment = {std::string("LD_PRELOAD=") + PRELOADED_LIBRARY,
-                         std::string("HOTELBILL_PRELOAD_TRIES=") + each.tries};
+    RunStart start = preloadedRun(HOTELBILL_NAMING_EXE, each.tries);
     start.refusedAround = each.refused;
     const Finished end = runDetached(start);
     EXPECT_TRUE(end.exited) << end.err;
