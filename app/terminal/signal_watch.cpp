@@ -63,10 +63,12 @@ extern "C" void recordSignal(int signal) {
 // on.
 extern "C" void restoreAndEnd(int signal, siginfo_t* info, void* context) {
   const struct sigaction& found = theWatch.before[signal];
+  // Only the naming build, which an instrumented build never is, traps a
+  // call with a handler of its own: these two run uncounted.
   if (signal == SIGSYS && info->si_code == SYS_SECCOMP &&
-      (found.sa_flags & SA_SIGINFO) != 0) {
-    found.sa_sigaction(signal, info, context);
-    return;
+      (found.sa_flags & SA_SIGINFO) != 0) {  // GCOVR_EXCL_BR_LINE
+    found.sa_sigaction(signal, info, context);  // GCOVR_EXCL_LINE
+    return;                                     // GCOVR_EXCL_LINE
   }
   const int tty = theWatch.keyModeTerminal;
   // EQUIVALENT_MUTANT(statement removed): A compiler barrier: it keeps the
