@@ -144,7 +144,7 @@ long landlockAbi() {
 
 // A run of program, with no terminal, on the worked answers, with the
 // library preloaded trying what tries names.
-RunStart preloadedRun(const std::string& program, const std::string& tries) {
+RunStart preloadedRun(const char* program, const std::string& tries) {
   RunStart start;
   start.command = {program};
   start.inputFile = kWorkedAnswersFile;
@@ -248,7 +248,7 @@ TEST(Confinement, ACallTrappedAroundTheProgramEndsItWithTheModesBack) {
 TEST(Confinement, LandlockReachesEveryThreadWhereTheFilterCannot) {
   if (const char* why = noPreloadHere()) GTEST_SKIP() << why;
   if (landlockAbi() < 8) GTEST_SKIP() << "Landlock here cannot restrict every thread";
-  RunStart start = preloadedRun(programCommand().front(), "thread files");
+  RunStart start = preloadedRun(programCommand().front().c_str(), "thread files");
   start.refusedAround = {{SYS_seccomp, ENOSYS}, {SYS_prctl, EINVAL, 0, PR_SET_SECCOMP}};
   const Finished end = runDetached(start);
   EXPECT_TRUE(end.exited) << end.err;
