@@ -457,7 +457,12 @@ TEST(KeyWait, KeepsWaitingAfterCtrlZ) {
                     "the kernel discarded";
   }
   PtyRun run = startWaitingForKey();
-  type(run, "\x1a");
+  // Once the program has acted on the stop: as the terminal takes Ctrl-Z
+  // it drops the output not yet read (a mark the test writes to catch up
+  // with the screen among it), and the key mode seen before the stop is
+  // not the one the wait sets after it.
+  ASSERT_TRUE(actAndWaitActedOn(run, [](PtyRun& r) { type(r, "\x1a"); }))
+      << "the program never acted on Ctrl-Z";
   EXPECT_TRUE(stillWaiting(run));
   EXPECT_TRUE(waitForKeyMode(run));
   expectAKeyEndsTheWait(run);
